@@ -1,0 +1,310 @@
+#include "frame_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace model {
+
+const std::array<FaceInfo, FaceCount> faces = {{
+    {"top", {0, 1, 0}, {0, 0, 255}},
+    {"bottom", {0, -1, 0}, {255, 178, 255}},
+    {"front", {0, 0, 1}, {0, 255, 0}},
+    {"right", {1, 0, 0}, {255, 0, 255}},
+}};
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double halfEdge = 10.0;
+constexpr double halfView = 25.0;
+constexpr double bandRadius = 1.0;   // pixels too close to an edge to judge
+constexpr double sampleMargin = 2.5; // keep rim samples this far from anything else
+constexpr double sampleSpacing = 4.0;
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+
+// Right-handed rotation of v by angle about the unit axis a (Rodrigues).
+Vec3 rotate(Vec3 v, Vec3 a, double angleDeg)
+{
+    const double t = angleDeg * pi / 180.0;
+    const double c = std::cos(t);
+    const double s = std::sin(t);
+    const double d = a.x * v.x + a.y * v.y + a.z * v.z;
+    const Vec3 cross = {a.y * v.z - a.z * v.y, a.z * v.x - a.x * v.z, a.x * v.y - a.y * v.x};
+    return c * v + s * cross + (d * (1 - c)) * a;
+}
+
+struct Segment2 {
+    double ax, ay, bx, by;
+};
+
+double distanceToSegment(double px, double py, const Segment2& s)
+{
+    const double dx = s.bx - s.ax;
+    const double dy = s.by - s.ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - s.ax) * dx + (py - s.ay) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = s.ax + t * dx - px;
+    const double ey = s.ay + t * dy - py;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The four corners of a face in cyclic order, built from its plane alone.
+std::array<Vec3, 4> faceCorners(Face f)
+{
+    const Vec3 n = faces[f].outward;
+    // The two axes that span the face's plane.
+    const Vec3 u = n.x != 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    const Vec3 w = n.z != 0 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+    const Vec3 c = halfEdge * n;
+    const Vec3 hu = halfEdge * u;
+    const Vec3 hw = halfEdge * w;
+    return {c + hu + hw, c - hu + hw, c - hu - hw, c + hu - hw};
+}
+
+// The eight rim edges: the sides of the squares at y = +10 and y = -10.
+std::array<std::array<Vec3, 2>, 8> rimEdges()
+{
+    std::array<std::array<Vec3, 2>, 8> edges{};
+    const double square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    int k = 0;
+    for (double y : {halfEdge, -halfEdge}) {
+        for (int i = 0; i < 4; ++i) {
+            const double* a = square[i];
+            const double* b = square[(i + 1) % 4];
+            edges[k++] = {Vec3{a[0] * halfEdge, y, a[1] * halfEdge}, Vec3{b[0] * halfEdge, y, b[1] * halfEdge}};
+        }
+    }
+    return edges;
+}
+
+// Signed distance of a point inside a convex polygon to its nearest side:
+// positive inside, negative outside.
+double insideDistance(double px, double py, const std::array<Vec3, 4>& w)
+{
+    double area2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& a = w[i];
+        const Vec3& b = w[(i + 1) % 4];
+        area2 += a.x * b.y - b.x * a.y;
+    }
+    const double orient = area2 >= 0 ? 1.0 : -1.0;
+    double nearest = 1e300;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& a = w[i];
+        const Vec3& b = w[(i + 1) % 4];
+        const double ex = b.x - a.x;
+        const double ey = b.y - a.y;
+        const double len = std::sqrt(ex * ex + ey * ey);
+        if (len < 1e-12) {
+            return -1e300;
+        }
+        const double d = orient * (ex * (py - a.y) - ey * (px - a.x)) / len;
+        nearest = std::min(nearest, d);
+    }
+    return nearest;
+}
+
+} // namespace
+
+Vec3 toEye(const Vec3& p, double angleDeg)
+{
+    const double s = 1.0 / std::sqrt(3.0);
+    const Vec3 spun = rotate(p, {s, s, s}, angleDeg);
+    return rotate(spun, {1, 0, 0}, -30.0);
+}
+
+Vec3 toWindow(const Vec3& eye, int width, int height)
+{
+    const double aspect = static_cast<double>(width) / height;
+    const double hx = width > height ? halfView * aspect : halfView;
+    const double hy = width > height ? halfView : halfView / aspect;
+    return {(eye.x / hx + 1.0) * width / 2.0, (eye.y / hy + 1.0) * height / 2.0, eye.z};
+}
+
+double inwardFacing(Face face, double angleDeg)
+{
+    return toEye(-1.0 * faces[face].outward, angleDeg).z;
+}
+
+FaceSet facesFilled(double angleDeg)
+{
+    FaceSet set{};
+    for (int f = 0; f < FaceCount; ++f) {
+        set[f] = inwardFacing(static_cast<Face>(f), angleDeg) > 0;
+    }
+    return set;
+}
+
+std::string describe(const FaceSet& set)
+{
+    std::string s;
+    for (int f = 0; f < FaceCount; ++f) {
+        if (set[f]) {
+            s += (s.empty() ? "" : "+") + std::string(faces[f].name);
+        }
+    }
+    return s.empty() ? "none" : s;
+}
+
+Prediction predict(int width, int height, double angleDeg)
+{
+    Prediction out;
+    out.width = width;
+    out.height = height;
+    out.angle = angleDeg;
+    out.filled = facesFilled(angleDeg);
+    out.pixels.assign(static_cast<std::size_t>(width) * height, background);
+
+    std::array<std::array<Vec3, 4>, FaceCount> eyeCorners{};
+    std::array<std::array<Vec3, 4>, FaceCount> winCorners{};
+    std::array<double, FaceCount> facing{};
+    std::vector<Segment2> edges; // face edges that may show, then rim edges
+    for (int f = 0; f < FaceCount; ++f) {
+        const auto corners = faceCorners(static_cast<Face>(f));
+        facing[f] = inwardFacing(static_cast<Face>(f), angleDeg);
+        for (int i = 0; i < 4; ++i) {
+            eyeCorners[f][i] = toEye(corners[i], angleDeg);
+            winCorners[f][i] = toWindow(eyeCorners[f][i], width, height);
+        }
+        // A face about to turn in or out is a sliver: keep its edges in the
+        // band whichever side of edge-on it is.
+        if (out.filled[f] || std::abs(facing[f]) < 0.05) {
+            for (int i = 0; i < 4; ++i) {
+                const Vec3& a = winCorners[f][i];
+                const Vec3& b = winCorners[f][(i + 1) % 4];
+                edges.push_back({a.x, a.y, b.x, b.y});
+            }
+        }
+    }
+    const std::size_t faceEdgeCount = edges.size();
+    const auto rims = rimEdges();
+    std::array<std::array<Vec3, 2>, 8> rimEye{};
+    for (int r = 0; r < 8; ++r) {
+        rimEye[r] = {toEye(rims[r][0], angleDeg), toEye(rims[r][1], angleDeg)};
+        const Vec3 a = toWindow(rimEye[r][0], width, height);
+        const Vec3 b = toWindow(rimEye[r][1], width, height);
+        edges.push_back({a.x, a.y, b.x, b.y});
+    }
+
+    // Filled faces: every pixel whose centre lies inside the projected quad.
+    for (int f = 0; f < FaceCount; ++f) {
+        if (!out.filled[f]) {
+            continue;
+        }
+        const auto& w = winCorners[f];
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const Vec3& c : w) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+        const int ix1 = std::min(width - 1, static_cast<int>(std::ceil(x1)));
+        const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+        const int iy1 = std::min(height - 1, static_cast<int>(std::ceil(y1)));
+        for (int y = iy0; y <= iy1; ++y) {
+            for (int x = ix0; x <= ix1; ++x) {
+                if (insideDistance(x + 0.5, y + 0.5, w) > 0) {
+                    out.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::int8_t>(f);
+                }
+            }
+        }
+    }
+
+    // The band around every edge and rim, walked along its major axis.
+    for (const Segment2& s : edges) {
+        const bool xMajor = std::abs(s.bx - s.ax) >= std::abs(s.by - s.ay);
+        const double lo = xMajor ? std::min(s.ax, s.bx) : std::min(s.ay, s.by);
+        const double hi = xMajor ? std::max(s.ax, s.bx) : std::max(s.ay, s.by);
+        const int limitMajor = xMajor ? width : height;
+        const int limitMinor = xMajor ? height : width;
+        for (int m = std::max(0, static_cast<int>(std::floor(lo - 2))); m <= std::min(limitMajor - 1, static_cast<int>(std::ceil(hi + 2))); ++m) {
+            const double c = m + 0.5;
+            const double span = xMajor ? s.bx - s.ax : s.by - s.ay;
+            double t = span != 0 ? (c - (xMajor ? s.ax : s.ay)) / span : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double minor = xMajor ? s.ay + t * (s.by - s.ay) : s.ax + t * (s.bx - s.ax);
+            for (int n = std::max(0, static_cast<int>(std::floor(minor - 3))); n <= std::min(limitMinor - 1, static_cast<int>(std::ceil(minor + 3))); ++n) {
+                const int x = xMajor ? m : n;
+                const int y = xMajor ? n : m;
+                if (distanceToSegment(x + 0.5, y + 0.5, s) <= bandRadius) {
+                    out.pixels[static_cast<std::size_t>(y) * width + x] = edgeBand;
+                }
+            }
+        }
+    }
+
+    // Points along each rim: shown where nothing, or a nearer face, is at
+    // that pixel; hidden where a farther face lies behind (the farther
+    // fragment wins). Corners, crossings and edges of faces are left out.
+    for (int r = 0; r < 8; ++r) {
+        const Segment2& s = edges[faceEdgeCount + r];
+        const double len = std::hypot(s.bx - s.ax, s.by - s.ay);
+        const int steps = static_cast<int>(len / sampleSpacing);
+        for (int k = 1; k < steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            const double px = s.ax + t * (s.bx - s.ax);
+            const double py = s.ay + t * (s.by - s.ay);
+            if (t * len < 3 || (1 - t) * len < 3 || px < 2 || py < 2 || px > width - 2 || py > height - 2) {
+                continue;
+            }
+            bool clear = true;
+            for (std::size_t e = 0; e < edges.size() && clear; ++e) {
+                if (e != faceEdgeCount + static_cast<std::size_t>(r) && distanceToSegment(px, py, edges[e]) < sampleMargin) {
+                    clear = false;
+                }
+            }
+            if (!clear) {
+                continue;
+            }
+            const Vec3 eye = rimEye[r][0] + t * (rimEye[r][1] - rimEye[r][0]);
+            int behind = -1;
+            for (int f = 0; f < FaceCount; ++f) {
+                if (out.filled[f] && insideDistance(px, py, winCorners[f]) > 0) {
+                    behind = f;
+                }
+            }
+            RimSample sample{px, py, true, behind, r};
+            if (behind >= 0) {
+                if (behind == Front || facing[behind] < 0.05) {
+                    continue; // green on green, or a face seen almost edge-on
+                }
+                // Depth of the face's plane under the rim point.
+                const Vec3 n = toEye(-1.0 * faces[behind].outward, angleDeg);
+                const Vec3 c = toEye(halfEdge * faces[behind].outward, angleDeg);
+                const double faceZ = c.z - (n.x * (eye.x - c.x) + n.y * (eye.y - c.y)) / n.z;
+                if (std::abs(faceZ - eye.z) < 0.05) {
+                    continue;
+                }
+                sample.mustShow = faceZ > eye.z; // the face is nearer the viewer
+            }
+            out.samples.push_back(sample);
+        }
+    }
+    return out;
+}
+
+int faceAt(double x, double y, int width, int height, double angleDeg, double margin)
+{
+    const FaceSet filled = facesFilled(angleDeg);
+    for (int f = 0; f < FaceCount; ++f) {
+        if (!filled[f]) {
+            continue;
+        }
+        std::array<Vec3, 4> w = faceCorners(static_cast<Face>(f));
+        for (Vec3& c : w) {
+            c = toWindow(toEye(c, angleDeg), width, height);
+        }
+        if (insideDistance(x, y, w) >= margin) {
+            return f;
+        }
+    }
+    return -1;
+}
+
+} // namespace model

@@ -1,0 +1,84 @@
+// An independent software model of what one frame must show.
+//
+// It is built from the box's geometry alone (face planes with inward normals,
+// the rim edges, the tilt, the spin and the orthographic view) and shares no
+// code or vertex table with the program, so a slip in the program's tables,
+// winding, colours, projection or depth direction shows up as a mismatch.
+#ifndef QUELVOR_FRAME_MODEL_H
+#define QUELVOR_FRAME_MODEL_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace model {
+
+struct Vec3 {
+    double x, y, z;
+};
+
+struct Rgb8 {
+    std::uint8_t r, g, b;
+};
+
+enum Face { Top, Bottom, Front, Right, FaceCount };
+
+struct FaceInfo {
+    const char* name;
+    Vec3 outward; // unit normal pointing out of the box
+    Rgb8 colour;
+};
+
+extern const std::array<FaceInfo, FaceCount> faces;
+constexpr Rgb8 black = {0, 0, 0};
+constexpr Rgb8 rimGreen = {0, 255, 0};
+
+using FaceSet = std::array<bool, FaceCount>;
+
+// Model point -> eye space: spin about (1,1,1), then tilt -30 deg about x.
+Vec3 toEye(const Vec3& model, double angleDeg);
+
+// Eye space -> window pixels (origin at the bottom-left corner, as OpenGL
+// reads pixels back); z is carried through unchanged.
+Vec3 toWindow(const Vec3& eye, int width, int height);
+
+// z of the face's inward normal in eye space: positive while its inner side
+// is turned toward the viewer, who looks along -z.
+double inwardFacing(Face face, double angleDeg);
+
+// The faces whose inner side is turned toward the viewer.
+FaceSet facesFilled(double angleDeg);
+std::string describe(const FaceSet& set); // e.g. "top+right", or "none"
+
+// Pixel classes of a prediction.
+constexpr std::int8_t edgeBand = -2; // too close to an edge or rim to judge
+constexpr std::int8_t background = -1;
+
+struct RimSample {
+    double x, y;    // window position of a point on a rim edge
+    bool mustShow;  // true: drawn green; false: hidden by a farther face
+    int face;       // face behind the point, or -1 for none
+    int rimEdge;    // which of the eight rim edges
+};
+
+struct Prediction {
+    int width = 0;
+    int height = 0;
+    double angle = 0;
+    FaceSet filled{};
+    std::vector<std::int8_t> pixels; // row 0 at the bottom
+    std::vector<RimSample> samples;
+
+    std::int8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Prediction predict(int width, int height, double angleDeg);
+
+// The filled face whose projection contains window point (x, y) at least
+// `margin` pixels inside its edges, or -1 when there is none.
+int faceAt(double x, double y, int width, int height, double angleDeg, double margin);
+
+} // namespace model
+
+#endif

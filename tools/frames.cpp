@@ -1,0 +1,284 @@
+// quelvor-frames: writes frames of the demo as PNG files, drawn off screen by
+// the demo's own reshapeView and drawScene, at any window size and angle.
+//
+//   quelvor-frames --size 800x400 --angle 90 --out frame.png
+//   quelvor-frames --turn 30 --out turn.png          (turn-000.png, turn-001.png, ...)
+//   quelvor-frames --angle 0 --angle 90 --sheet sheet.png
+//
+// Bad input gets one line on stderr and exit status 2, and nothing is written.
+#include <GL/glut.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "image.h"
+#include "offscreen.h"
+#include "virtual_display.h"
+
+namespace {
+
+constexpr int maxSide = 8192;
+constexpr int labelHeight = 40;
+constexpr int sheetColumns = 6;
+
+const char usage[] =
+    "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
+    "  --size WxH     window size in pixels, each side 1..8192 (default 400x400)\n"
+    "  --angle DEG    spin angle in degrees; may be given more than once\n"
+    "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
+    "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"
+    "  --sheet FILE   all frames side by side, each labelled with its angle and the faces filled\n";
+
+struct Options {
+    int width = 400;
+    int height = 400;
+    std::vector<double> angles;
+    std::string out;
+    std::string sheet;
+};
+
+[[noreturn]] void refuse(const std::string& why)
+{
+    std::fprintf(stderr, "quelvor-frames: %s\n", why.c_str());
+    std::exit(2);
+}
+
+bool parseNumber(const std::string& text, double* value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+bool parseSide(const std::string& text, int* side)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *side = std::stoi(text);
+    return *side >= 1 && *side <= maxSide;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument '" + flag + "'");
+        }
+        const std::string value = argv[++i];
+        if (flag == "--size") {
+            const std::size_t x = value.find('x');
+            if (x == std::string::npos || !parseSide(value.substr(0, x), &o.width) ||
+                !parseSide(value.substr(x + 1), &o.height)) {
+                refuse("size '" + value + "' is not WxH with both sides from 1 to 8192");
+            }
+        } else if (flag == "--angle") {
+            double a = 0;
+            if (!parseNumber(value, &a)) {
+                refuse("angle '" + value + "' is not a number");
+            }
+            o.angles.push_back(a);
+        } else if (flag == "--turn") {
+            double step = 0;
+            if (!parseNumber(value, &step) || step < 0.25 || step > 360) {
+                refuse("turn step '" + value + "' is not a number from 0.25 to 360");
+            }
+            for (int k = 0; k * step < 360; ++k) {
+                o.angles.push_back(k * step);
+            }
+        } else if (flag == "--out") {
+            o.out = value;
+        } else if (flag == "--sheet") {
+            o.sheet = value;
+        } else {
+            refuse("unknown option '" + flag + "'");
+        }
+    }
+    if (o.out.empty() && o.sheet.empty()) {
+        refuse("nothing to write: give --out or --sheet (see --help)");
+    }
+    if (o.angles.empty()) {
+        o.angles.push_back(0);
+    }
+    return o;
+}
+
+// "turn.png" -> "turn-007.png"
+std::string numbered(const std::string& path, std::size_t index)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "-%03zu", index);
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return path + number;
+    }
+    return path.substr(0, dot) + number + path.substr(dot);
+}
+
+// Refuses a path whose folder is missing or read-only, or that names a folder.
+void checkWritable(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        refuse("cannot write " + path + ": it is a folder");
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        refuse("cannot write " + path + ": " + std::strerror(errno));
+    }
+}
+
+// A face counts as filled when its colour covers at least one 3x3 block:
+// rims are one pixel wide and a face seen edge-on covers next to nothing.
+std::string facesFilled(const Image& frame)
+{
+    struct Named {
+        const char* name;
+        std::uint8_t r, g, b;
+    };
+    const Named faces[] = {{"top", 0, 0, 255}, {"bottom", 255, 178, 255}, {"front", 0, 255, 0}, {"right", 255, 0, 255}};
+    std::string list;
+    for (const Named& f : faces) {
+        bool found = false;
+        for (int y = 1; y + 1 < frame.height && !found; ++y) {
+            for (int x = 1; x + 1 < frame.width && !found; ++x) {
+                bool block = true;
+                for (int dy = -1; dy <= 1 && block; ++dy) {
+                    for (int dx = -1; dx <= 1 && block; ++dx) {
+                        const std::uint8_t* p = frame.at(x + dx, y + dy);
+                        block = p[0] == f.r && std::abs(p[1] - f.g) <= 1 && p[2] == f.b;
+                    }
+                }
+                found = block;
+            }
+        }
+        if (found) {
+            list += (list.empty() ? "" : " + ") + std::string(f.name);
+        }
+    }
+    return list.empty() ? "no face" : list;
+}
+
+std::string angleText(double angle)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g deg", angle);
+    return text;
+}
+
+// Two lines of white text on black, drawn with GLUT's bitmap font.
+Image label(int width, const std::string& first, const std::string& second)
+{
+    bindOffscreen(width, labelHeight);
+    glViewport(0, 0, width, labelHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, labelHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    const std::string lines[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        glRasterPos2i(6, labelHeight - 16 - 16 * i);
+        for (char c : lines[i]) {
+            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
+        }
+    }
+    return readBack(width, labelHeight);
+}
+
+void paste(Image& sheet, const Image& part, int left, int top)
+{
+    for (int y = 0; y < part.height; ++y) {
+        const int row = sheet.height - 1 - (top + (part.height - 1 - y));
+        std::memcpy(sheet.at(left, row), part.at(0, y), static_cast<std::size_t>(part.width) * 3);
+    }
+}
+
+void save(const Image& image, const std::string& path)
+{
+    std::string error;
+    if (!writePng(image, path, &error)) {
+        refuse(error);
+    }
+    std::printf("%s\n", path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse(argc, argv);
+    std::vector<std::string> outputs;
+    if (!o.out.empty()) {
+        for (std::size_t i = 0; i < o.angles.size(); ++i) {
+            outputs.push_back(o.angles.size() == 1 ? o.out : numbered(o.out, i));
+        }
+    }
+    if (!o.sheet.empty()) {
+        outputs.push_back(o.sheet);
+    }
+    for (const std::string& path : outputs) {
+        checkWritable(path);
+    }
+
+    // Drawing needs an X server for the GL context; bring a private one
+    // when there is no usable display.
+    std::unique_ptr<VirtualDisplay> privateDisplay;
+    if (!displayReachable()) {
+        std::string error;
+        privateDisplay = VirtualDisplay::start("640x480x24", &error);
+        if (!privateDisplay) {
+            std::fprintf(stderr, "quelvor-frames: no display and %s\n", error.c_str());
+            return 1;
+        }
+        setenv("DISPLAY", privateDisplay->name().c_str(), 1);
+    }
+
+    std::vector<Image> frames;
+    for (double angle : o.angles) {
+        frames.push_back(renderFrame(o.width, o.height, static_cast<float>(angle)));
+    }
+    if (!o.out.empty()) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            save(frames[i], outputs[i]);
+        }
+    }
+    if (!o.sheet.empty()) {
+        const int columns = std::min(sheetColumns, static_cast<int>(frames.size()));
+        const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
+        const int cellHeight = o.height + labelHeight;
+        Image sheet(columns * o.width, rows * cellHeight);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const int left = static_cast<int>(i % columns) * o.width;
+            const int top = static_cast<int>(i / columns) * cellHeight;
+            paste(sheet, frames[i], left, top);
+            paste(sheet, label(o.width, angleText(o.angles[i]), facesFilled(frames[i])), left, top + o.height);
+        }
+        save(sheet, o.sheet);
+    }
+    releaseGlContext();
+    return 0;
+}

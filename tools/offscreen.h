@@ -1,0 +1,35 @@
+// Real frames from the real callbacks, off screen.
+//
+// A small GLUT window provides a Mesa OpenGL context in the demo's render
+// state; each frame is drawn by drawScene into a framebuffer object of the
+// size under test and read back.
+#ifndef QUELVOR_OFFSCREEN_H
+#define QUELVOR_OFFSCREEN_H
+
+#include <string>
+
+#include "image.h"
+
+// Creates the context once per process (needs $DISPLAY) and sets the render
+// state that main sets before the event loop.
+void ensureGlContext();
+
+// Closes the context and the display connection (call before the X server
+// that serves it goes away).
+void releaseGlContext();
+
+// Directs drawing to an off-screen framebuffer of this size (made on first
+// use and kept), with colour and depth.
+void bindOffscreen(int width, int height);
+
+// Reads back the colour of the bound off-screen framebuffer.
+Image readBack(int width, int height);
+
+// Draws one frame at the given window size and spin angle with reshapeView
+// and drawScene, and returns it read back.
+Image renderFrame(int width, int height, float angle);
+
+// "" when glGetError reports nothing, else the names of the pending errors.
+std::string glErrors();
+
+#endif
