@@ -1,0 +1,56 @@
+# Sourced by run.sh and test.sh: installs the Debian/Ubuntu packages that are
+# missing, through apt-get (with sudo when not root).
+#
+#   need_packages WHY PACKAGE...
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || printf '%s ' "$p"
+  done
+}
+
+need_packages() {
+  local why=$1; shift
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    # Not Debian or Ubuntu: trust what is there and let the build say what is missing.
+    return 0
+  fi
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "$why needs these packages, and installing them needs root or sudo: $missing" >&2
+      return 1
+    fi
+  fi
+  echo "Installing $why packages: $missing"
+  # shellcheck disable=SC2086
+  if ! { $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+         $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null; }; then
+    echo "Could not install the packages $why needs: $missing (try: sudo apt-get install $missing)" >&2
+    return 1
+  fi
+}
+
+# What building the demo and its tools needs.
+BUILD_PACKAGES="g++ make cmake pkg-config freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev libpng-dev libgl1-mesa-dri"
+# What the tests need on top: GoogleTest and a virtual X server.
+TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils"
+
+# Configures and builds into build/ (Release unless BUILD_TYPE says otherwise).
+build_project() {
+  local werror=OFF
+  if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
+  cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DQUELVOR_WERROR="$werror" "$@" >/dev/null &&
+    cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
+}
+
+# True when $DISPLAY names an X server that answers.
+display_reachable() {
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}

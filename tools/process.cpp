@@ -1,0 +1,103 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+const std::string Process::unset = "\x01unset";
+
+Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+{
+    char pattern[] = "/tmp/quelvor-stderr-XXXXXX";
+    const int errFd = mkstemp(pattern);
+    stderrPath_ = pattern;
+
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (env.find(name) == env.end()) {
+            envText.push_back(entry);
+        }
+    }
+    for (const auto& [name, value] : env) {
+        if (value != unset) {
+            envText.push_back(name + "=" + value);
+        }
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : envText) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(errFd);
+}
+
+bool Process::running()
+{
+    if (reaped_) {
+        return false;
+    }
+    if (waitpid(pid_, &rawStatus_, WNOHANG) == pid_) {
+        reaped_ = true;
+    }
+    return !reaped_;
+}
+
+Outcome Process::wait(double seconds)
+{
+    Outcome out;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(seconds);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.finished = !running();
+    if (!out.finished) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &rawStatus_, 0);
+        reaped_ = true;
+    } else {
+        out.exited = WIFEXITED(rawStatus_);
+        out.status = out.exited ? WEXITSTATUS(rawStatus_) : WTERMSIG(rawStatus_);
+    }
+    std::ifstream err(stderrPath_);
+    std::stringstream text;
+    text << err.rdbuf();
+    out.stderrText = text.str();
+    return out;
+}
+
+Process::~Process()
+{
+    if (!reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    unlink(stderrPath_.c_str());
+}

@@ -1,0 +1,168 @@
+#include "x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const unsigned long max = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+} // namespace
+
+XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
+
+XClient::~XClient()
+{
+    if (display_) {
+        XCloseDisplay(display_);
+    }
+}
+
+Window XClient::waitForWindow(const std::string& wanted, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            Window found = 0;
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                if (mapped(children[i]) && title(children[i]) == wanted) {
+                    found = children[i];
+                }
+            }
+            XFree(children);
+            if (found) {
+                return found;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+std::string XClient::title(Window w)
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display_, w, &name) && name) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+bool XClient::size(Window w, int* width, int* height)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a)) {
+        return false;
+    }
+    *width = a.width;
+    *height = a.height;
+    return true;
+}
+
+bool XClient::mapped(Window w)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
+Image XClient::capture(Window w)
+{
+    int width = 0, height = 0;
+    if (!size(w, &width, &height)) {
+        return Image();
+    }
+    XImage* shot = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                             ZPixmap);
+    if (!shot) {
+        return Image();
+    }
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y);
+            std::uint8_t* out = image.at(x, height - 1 - y);
+            out[0] = static_cast<std::uint8_t>(channel(p, shot->red_mask));
+            out[1] = static_cast<std::uint8_t>(channel(p, shot->green_mask));
+            out[2] = static_cast<std::uint8_t>(channel(p, shot->blue_mask));
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+bool XClient::resize(Window w, int width, int height, double seconds)
+{
+    XResizeWindow(display_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int w2 = 0, h2 = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (size(w, &w2, &h2) && w2 == width && h2 == height) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool XClient::move(Window w, int x, int y, double seconds)
+{
+    XMoveWindow(display_, w, x, y);
+    XSync(display_, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, w, &a) && a.x == x && a.y == y) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool XClient::requestClose(Window w)
+{
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    Atom* offered = nullptr;
+    int count = 0;
+    bool takesDelete = false;
+    if (XGetWMProtocols(display_, w, &offered, &count)) {
+        for (int i = 0; i < count; ++i) {
+            takesDelete = takesDelete || offered[i] == deleteWindow;
+        }
+        XFree(offered);
+    }
+    if (!takesDelete) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &event);
+    XSync(display_, False);
+    return true;
+}
