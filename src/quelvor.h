@@ -8,12 +8,17 @@
 // of two fragments wins.
 //
 // The program is main plus three GLUT callbacks; this header is all they share.
+// The frames tool and the tests draw with the same functions.
 #ifndef QUELVOR_H
 #define QUELVOR_H
 
 // Spin of the box about its body diagonal, in degrees, kept in [0, 360).
 // Written only by stepRotation; read by drawScene.
 extern float rotationAngle;
+
+// Clear colour, depth test, flat shading and back-face culling: the state
+// every frame relies on. Needs a current OpenGL context.
+void setRenderState();
 
 // Reshape callback: viewport over the whole window and an orthographic view
 // of -25..+25 units along the shorter side, depth reversed.

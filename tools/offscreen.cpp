@@ -64,12 +64,7 @@ void ensureGlContext()
     glutInitWindowSize(64, 64);
     glutCreateWindow("quelvor offscreen");
 
-    // The state main establishes; the start-up test checks main itself.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glEnable(GL_DEPTH_TEST);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    setRenderState();
     contextReady = true;
 }
 

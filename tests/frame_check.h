@@ -1,0 +1,30 @@
+// Comparing a frame drawn by the program with the model's prediction.
+#ifndef QUELVOR_FRAME_CHECK_H
+#define QUELVOR_FRAME_CHECK_H
+
+#include <string>
+
+#include "frame_model.h"
+#include "image.h"
+
+struct Comparison {
+    long pixelsChecked = 0;
+    long pixelsWrong = 0;
+    long samplesChecked = 0;
+    long samplesWrong = 0;
+    std::string firstProblem; // where, what was expected, what was found
+
+    bool ok() const { return pixelsWrong == 0 && samplesWrong == 0; }
+};
+
+// Every pixel outside the edge band must have the predicted colour; every
+// rim sample must be green nearby (shown) or wholly the face's colour
+// (hidden).
+Comparison compareFrame(const model::Prediction& expected, const Image& actual);
+
+// Pictures for a failure report: the prediction (edge band in grey) and the
+// difference (wrong pixels and rim samples in red over a dimmed frame).
+Image expectedPicture(const model::Prediction& expected);
+Image differencePicture(const model::Prediction& expected, const Image& actual);
+
+#endif
