@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (on a private virtual
-# display when there is no screen). Exits non-zero on any failure.
+# Installs what is missing, builds, and runs the test suite (on a private
+# virtual display when there is no screen). Exits non-zero on any failure.
+# Arguments go to ctest; without any, everything but the soak runs.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
 . tools/deps.sh
@@ -11,13 +12,10 @@ if ! build_project -DQUELVOR_TESTS=ON; then
   exit 1
 fi
 
+# The two-minute soak is left to ./check.sh; name it (./test.sh -L soak) to run it here.
+if [ $# -eq 0 ]; then set -- -LE soak; fi
 cd build || exit 1
-ctest_command=(ctest --output-on-failure --timeout 600 -j 2 "$@")
-if display_reachable; then
-  "${ctest_command[@]}"
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_command[@]}"
-fi
+with_display ctest --output-on-failure --timeout 600 -j 2 "$@"
 status=$?
 [ $status -eq 0 ] || echo "test.sh: tests failed (status $status)" >&2
 exit $status

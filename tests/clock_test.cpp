@@ -41,10 +41,10 @@ void glutPostRedisplay()
     ++record.redisplays;
 }
 
-void glutTimerFunc(unsigned int delay, void (*callback)(int), int value)
+void glutTimerFunc(unsigned int time, void (*callback)(int), int value)
 {
     ++record.armings;
-    record.lastDelay = delay;
+    record.lastDelay = time;
     record.lastCallback = callback;
     record.lastValue = value;
 }
@@ -109,6 +109,31 @@ TEST(ClockTest, TheBoxKeepsTurningLongPastWhereAGrowingFloatWouldStall)
     stepRotation(1);
     EXPECT_NE(rotationAngle, before) << "the angle no longer advances";
     EXPECT_EQ(record.redisplays, ticks + 1);
+}
+
+TEST(ClockTest, TwoToThe25TicksRepeatTheFirstTurnBitForBit)
+{
+    resetClock();
+    std::uint32_t firstTurn[1440];
+    for (std::uint32_t& b : firstTurn) {
+        stepRotation(1);
+        b = bits(rotationAngle);
+    }
+    resetClock();
+    const long ticks = 1L << 25;
+    long wrong = 0;
+    for (long t = 0; t < ticks; ++t) {
+        const float before = rotationAngle;
+        stepRotation(1);
+        if (bits(rotationAngle) != firstTurn[t % 1440] || !(rotationAngle >= 0.0f && rotationAngle < 360.0f) ||
+            rotationAngle == before) {
+            if (wrong++ == 0) {
+                ADD_FAILURE() << "tick " << t + 1 << ": angle " << rotationAngle << ", first turn had "
+                              << 0.25 * static_cast<double>((t + 1) % 1440);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

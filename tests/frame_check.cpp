@@ -59,8 +59,7 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual)
             if (!sameColour(p, colourOf(cls))) {
                 if (c.pixelsWrong++ == 0) {
                     c.firstProblem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                                     describePixel(cls) + " " + colourText(colourOf(cls)) + ", found " +
-                                     colourText(p);
+                                     describePixel(cls) + " " + colourText(colourOf(cls)) + ", found " + colourText(p);
                 }
             }
         }

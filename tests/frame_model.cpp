@@ -21,9 +21,18 @@ constexpr double bandRadius = 1.0;   // pixels too close to an edge to judge
 constexpr double sampleMargin = 2.5; // keep rim samples this far from anything else
 constexpr double sampleSpacing = 4.0;
 
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(double s, Vec3 a)
+{
+    return {s * a.x, s * a.y, s * a.z};
+}
 
 // Right-handed rotation of v by angle about the unit axis a (Rodrigues).
 Vec3 rotate(Vec3 v, Vec3 a, double angleDeg)
@@ -110,10 +119,10 @@ double insideDistance(double px, double py, const std::array<Vec3, 4>& w)
 
 } // namespace
 
-Vec3 toEye(const Vec3& p, double angleDeg)
+Vec3 toEye(const Vec3& model, double angleDeg)
 {
     const double s = 1.0 / std::sqrt(3.0);
-    const Vec3 spun = rotate(p, {s, s, s}, angleDeg);
+    const Vec3 spun = rotate(model, {s, s, s}, angleDeg);
     return rotate(spun, {1, 0, 0}, -30.0);
 }
 
@@ -223,13 +232,15 @@ Prediction predict(int width, int height, double angleDeg)
         const double hi = xMajor ? std::max(s.ax, s.bx) : std::max(s.ay, s.by);
         const int limitMajor = xMajor ? width : height;
         const int limitMinor = xMajor ? height : width;
-        for (int m = std::max(0, static_cast<int>(std::floor(lo - 2))); m <= std::min(limitMajor - 1, static_cast<int>(std::ceil(hi + 2))); ++m) {
+        for (int m = std::max(0, static_cast<int>(std::floor(lo - 2)));
+             m <= std::min(limitMajor - 1, static_cast<int>(std::ceil(hi + 2))); ++m) {
             const double c = m + 0.5;
             const double span = xMajor ? s.bx - s.ax : s.by - s.ay;
             double t = span != 0 ? (c - (xMajor ? s.ax : s.ay)) / span : 0.0;
             t = std::clamp(t, 0.0, 1.0);
             const double minor = xMajor ? s.ay + t * (s.by - s.ay) : s.ax + t * (s.bx - s.ax);
-            for (int n = std::max(0, static_cast<int>(std::floor(minor - 3))); n <= std::min(limitMinor - 1, static_cast<int>(std::ceil(minor + 3))); ++n) {
+            for (int n = std::max(0, static_cast<int>(std::floor(minor - 3)));
+                 n <= std::min(limitMinor - 1, static_cast<int>(std::ceil(minor + 3))); ++n) {
                 const int x = xMajor ? m : n;
                 const int y = xMajor ? n : m;
                 if (distanceToSegment(x + 0.5, y + 0.5, s) <= bandRadius) {
@@ -255,7 +266,8 @@ Prediction predict(int width, int height, double angleDeg)
             }
             bool clear = true;
             for (std::size_t e = 0; e < edges.size() && clear; ++e) {
-                if (e != faceEdgeCount + static_cast<std::size_t>(r) && distanceToSegment(px, py, edges[e]) < sampleMargin) {
+                if (e != faceEdgeCount + static_cast<std::size_t>(r) &&
+                    distanceToSegment(px, py, edges[e]) < sampleMargin) {
                     clear = false;
                 }
             }

@@ -56,10 +56,10 @@ constexpr std::int8_t edgeBand = -2; // too close to an edge or rim to judge
 constexpr std::int8_t background = -1;
 
 struct RimSample {
-    double x, y;    // window position of a point on a rim edge
-    bool mustShow;  // true: drawn green; false: hidden by a farther face
-    int face;       // face behind the point, or -1 for none
-    int rimEdge;    // which of the eight rim edges
+    double x, y;   // window position of a point on a rim edge
+    bool mustShow; // true: drawn green; false: hidden by a farther face
+    int face;      // face behind the point, or -1 for none
+    int rimEdge;   // which of the eight rim edges
 };
 
 struct Prediction {

@@ -50,8 +50,8 @@ TEST(FrameTest, EachFaceShowsExactlyWhileItsInsideFacesTheViewer)
                 if (filled[f]) {
                     EXPECT_TRUE(sameColour(found, colour))
                         << where(s, c.angle) << ": centre of the " << model::faces[f].name << " face at pixel ("
-                        << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") expected "
-                        << colourText(colour) << ", found " << colourText(found);
+                        << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") expected " << colourText(colour)
+                        << ", found " << colourText(found);
                 } else {
                     EXPECT_FALSE(sameColour(found, colour))
                         << where(s, c.angle) << ": the " << model::faces[f].name
@@ -95,10 +95,16 @@ TEST(FrameTest, AtRestOnlyTheTopIsFilledAndTheBottomRimShowsWholeBelowIt)
         };
         const double k = 5 * std::sqrt(3.0);
         const Probe column[] = {
-            {20, model::black, 0},  {13.66 - 1.5, model::faces[model::Top].colour, 0},
-            {8.66, model::faces[model::Top].colour, 0}, {3.66 + 1.0, model::faces[model::Top].colour, 0},
-            {2.5, model::black, 0}, {0, model::black, 0}, {-2.5, model::black, 0},
-            {5 - k, model::rimGreen, 1}, {-8.66, model::black, 0}, {-5 - k, model::rimGreen, 1},
+            {20, model::black, 0},
+            {13.66 - 1.5, model::faces[model::Top].colour, 0},
+            {8.66, model::faces[model::Top].colour, 0},
+            {3.66 + 1.0, model::faces[model::Top].colour, 0},
+            {2.5, model::black, 0},
+            {0, model::black, 0},
+            {-2.5, model::black, 0},
+            {5 - k, model::rimGreen, 1},
+            {-8.66, model::black, 0},
+            {-5 - k, model::rimGreen, 1},
             {-17, model::black, 0},
         };
         const double unit = s.height < s.width ? s.height / 50.0 : s.width / 50.0;
@@ -184,8 +190,8 @@ TEST(FrameTest, TheRightFaceIsOneFlatMagenta)
                 const std::uint8_t* p = frame.at(x, y);
                 if (p[0] != 255 || p[1] != 0 || p[2] != 255) {
                     if (wrong++ == 0) {
-                        ADD_FAILURE() << "at " << angle << " deg pixel (" << x << ", " << y
-                                      << ") of the right face is " << colourText(p) << ", expected (255, 0, 255)";
+                        ADD_FAILURE() << "at " << angle << " deg pixel (" << x << ", " << y << ") of the right face is "
+                                      << colourText(p) << ", expected (255, 0, 255)";
                     }
                 }
             }

@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    static Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
     {
         std::vector<std::string> argv = {QUELVOR_FRAMES};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -86,9 +86,13 @@ TEST_F(FramesToolTest, ATurnWritesANumberedSeriesAndASheet)
     EXPECT_GT(white, 100) << "no label text under the frames";
 }
 
+// The members are read through GetParam(), which cppcheck does not follow.
 struct BadInput {
+    // cppcheck-suppress unusedStructMember
     const char* what;
+    // cppcheck-suppress unusedStructMember
     std::vector<std::string> args; // "@" stands for the test's folder
+    // cppcheck-suppress unusedStructMember
     const char* message;
 };
 

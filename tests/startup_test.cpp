@@ -56,29 +56,33 @@ std::string untimed(const std::string& line)
     return std::regex_replace(line, std::regex(" t=[0-9.]+"), "");
 }
 
+// Read back when the event loop is entered. 0x0201 GL_LESS, 0x0901 GL_CCW.
+const std::string expectedState =
+    "state clear=0,0,0,1 depthTest=1 depthFunc=0x0201 clearDepth=1 depthRange=0,1 cull=1 cullMode=0x0405 "
+    "frontFace=0x0901 shadeModel=0x1d00 lighting=0 blend=0 texture2d=0 doubleBuffer=1 depthBits>0=1";
+
 const std::vector<std::string> expectedStartup = {
     "glutInit argc=1 argv= [quelvor]",
     "glutInitDisplayMode 18",
     "glutInitWindowSize 400 400",
     "glutCreateWindow Quadrilateri",
     "glClearColor 0 0 0 1",
-    "glEnable 0x0b71", // GL_DEPTH_TEST
+    "glEnable 0x0b71",     // GL_DEPTH_TEST
     "glShadeModel 0x1d00", // GL_FLAT
-    "glEnable 0x0b44", // GL_CULL_FACE
-    "glCullFace 0x0405", // GL_BACK
+    "glEnable 0x0b44",     // GL_CULL_FACE
+    "glCullFace 0x0405",   // GL_BACK
     "glutReshapeFunc",
     "glutDisplayFunc",
     "glutTimerFunc 33 value=1",
     "glutMainLoop",
-    // Read back when the event loop is entered. 0x0201 GL_LESS, 0x0901 GL_CCW.
-    "state clear=0,0,0,1 depthTest=1 depthFunc=0x0201 clearDepth=1 depthRange=0,1 cull=1 cullMode=0x0405 "
-    "frontFace=0x0901 shadeModel=0x1d00 lighting=0 blend=0 texture2d=0 doubleBuffer=1 depthBits>0=1",
+    expectedState,
     "end",
 };
 
 std::vector<std::string> untimedAll(const std::vector<std::string>& lines)
 {
     std::vector<std::string> out;
+    out.reserve(lines.size());
     for (const std::string& l : lines) {
         out.push_back(untimed(l));
     }

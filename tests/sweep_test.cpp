@@ -51,8 +51,9 @@ TEST(SweepTest, EveryFrameOfATurnMatchesTheModelAtEveryShape)
             if (!c.ok()) {
                 FAIL() << s.width << "x" << s.height << " at " << angle << " deg (" << model::describe(expected.filled)
                        << " expected): " << c.pixelsWrong << " of " << c.pixelsChecked << " pixels and "
-                       << c.samplesWrong << " of " << c.samplesChecked << " rim samples differ from the model; first: "
-                       << c.firstProblem << "\nPictures of this frame:" << saveFailure(s, angle, expected, actual);
+                       << c.samplesWrong << " of " << c.samplesChecked
+                       << " rim samples differ from the model; first: " << c.firstProblem
+                       << "\nPictures of this frame:" << saveFailure(s, angle, expected, actual);
             }
         }
     }
@@ -72,8 +73,8 @@ TEST(SweepTest, TheModelFillsTheFacesOfTheTurnTable)
         double to;
         const char* faces;
     };
-    const Span table[] = {{42.41, "top+right"},   {120, "bottom+right"}, {162.41, "bottom+front+right"},
-                          {240, "bottom+front"}, {282.41, "top+front"},  {360, "top"}};
+    const Span table[] = {{42.41, "top+right"},  {120, "bottom+right"}, {162.41, "bottom+front+right"},
+                          {240, "bottom+front"}, {282.41, "top+front"}, {360, "top"}};
     std::string previous = model::describe(model::facesFilled(0.005));
     std::size_t span = 0;
     for (double a = 0.005; a < 360; a += 0.01) {

@@ -22,14 +22,16 @@ std::FILE* traceFile()
 {
     static std::FILE* file = [] {
         const char* path = std::getenv("QUELVOR_TRACE");
-        std::FILE* f = path ? std::fopen(path, "w") : nullptr;
-        return f ? f : stderr;
+        return path ? std::fopen(path, "w") : nullptr;
     }();
     return file;
 }
 
 void trace(const char* format, ...)
 {
+    if (!traceFile()) {
+        return;
+    }
     va_list args;
     va_start(args, format);
     std::vfprintf(traceFile(), format, args);
@@ -120,27 +122,27 @@ void readBackState()
 
 extern "C" {
 
-void glutInit(int* argc, char** argv)
+void glutInit(int* pargc, char** argv)
 {
     char line[512] = "";
     int used = 0;
-    for (int i = 0; i < *argc && used < 400; ++i) {
+    for (int i = 0; i < *pargc && used < 400; ++i) {
         used += std::snprintf(line + used, sizeof line - used, " [%s]", argv[i]);
     }
-    trace("glutInit argc=%d argv=%s", *argc, line);
-    next<void (*)(int*, char**)>("glutInit")(argc, argv);
+    trace("glutInit argc=%d argv=%s", *pargc, line);
+    next<void (*)(int*, char**)>("glutInit")(pargc, argv);
 }
 
-void glutInitDisplayMode(unsigned int mode)
+void glutInitDisplayMode(unsigned int displayMode)
 {
-    trace("glutInitDisplayMode %u", mode);
-    next<void (*)(unsigned int)>("glutInitDisplayMode")(mode);
+    trace("glutInitDisplayMode %u", displayMode);
+    next<void (*)(unsigned int)>("glutInitDisplayMode")(displayMode);
 }
 
-void glutInitWindowSize(int w, int h)
+void glutInitWindowSize(int width, int height)
 {
-    trace("glutInitWindowSize %d %d", w, h);
-    next<void (*)(int, int)>("glutInitWindowSize")(w, h);
+    trace("glutInitWindowSize %d %d", width, height);
+    next<void (*)(int, int)>("glutInitWindowSize")(width, height);
 }
 
 int glutCreateWindow(const char* title)
@@ -195,13 +197,13 @@ void glutDisplayFunc(void (*callback)())
     next<void (*)(void (*)())>("glutDisplayFunc")(callback ? onDisplay : nullptr);
 }
 
-void glutTimerFunc(unsigned int ms, void (*callback)(int), int value)
+void glutTimerFunc(unsigned int time, void (*callback)(int), int value)
 {
     if (ticks < 100) {
-        trace("glutTimerFunc %u value=%d t=%.3f", ms, value, millisecondsSinceStart());
+        trace("glutTimerFunc %u value=%d t=%.3f", time, value, millisecondsSinceStart());
     }
     programTimer = callback;
-    next<void (*)(unsigned int, void (*)(int), int)>("glutTimerFunc")(ms, onTimer, value);
+    next<void (*)(unsigned int, void (*)(int), int)>("glutTimerFunc")(time, onTimer, value);
 }
 
 void glutPostRedisplay()
@@ -224,25 +226,29 @@ void glutMainLoop()
 }
 
 // Registrations the demo must never make: any call shows in the trace.
+// (The arguments are parameter and argument lists, which cannot be
+// parenthesised.)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUELVOR_FORBIDDEN(name, params, args)                                                                          \
     void name params                                                                                                   \
     {                                                                                                                  \
         trace(#name);                                                                                                  \
         next<void(*) params>(#name) args;                                                                              \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 QUELVOR_FORBIDDEN(glutInitWindowPosition, (int x, int y), (x, y))
-QUELVOR_FORBIDDEN(glutKeyboardFunc, (void (*f)(unsigned char, int, int)), (f))
-QUELVOR_FORBIDDEN(glutKeyboardUpFunc, (void (*f)(unsigned char, int, int)), (f))
-QUELVOR_FORBIDDEN(glutSpecialFunc, (void (*f)(int, int, int)), (f))
-QUELVOR_FORBIDDEN(glutSpecialUpFunc, (void (*f)(int, int, int)), (f))
-QUELVOR_FORBIDDEN(glutMouseFunc, (void (*f)(int, int, int, int)), (f))
-QUELVOR_FORBIDDEN(glutMotionFunc, (void (*f)(int, int)), (f))
-QUELVOR_FORBIDDEN(glutPassiveMotionFunc, (void (*f)(int, int)), (f))
-QUELVOR_FORBIDDEN(glutEntryFunc, (void (*f)(int)), (f))
-QUELVOR_FORBIDDEN(glutVisibilityFunc, (void (*f)(int)), (f))
-QUELVOR_FORBIDDEN(glutIdleFunc, (void (*f)()), (f))
-QUELVOR_FORBIDDEN(glutCloseFunc, (void (*f)()), (f))
-QUELVOR_FORBIDDEN(glutSetOption, (GLenum what, int value), (what, value))
+QUELVOR_FORBIDDEN(glutKeyboardFunc, (void (*callback)(unsigned char, int, int)), (callback))
+QUELVOR_FORBIDDEN(glutKeyboardUpFunc, (void (*callback)(unsigned char, int, int)), (callback))
+QUELVOR_FORBIDDEN(glutSpecialFunc, (void (*callback)(int, int, int)), (callback))
+QUELVOR_FORBIDDEN(glutSpecialUpFunc, (void (*callback)(int, int, int)), (callback))
+QUELVOR_FORBIDDEN(glutMouseFunc, (void (*callback)(int, int, int, int)), (callback))
+QUELVOR_FORBIDDEN(glutMotionFunc, (void (*callback)(int, int)), (callback))
+QUELVOR_FORBIDDEN(glutPassiveMotionFunc, (void (*callback)(int, int)), (callback))
+QUELVOR_FORBIDDEN(glutEntryFunc, (void (*callback)(int)), (callback))
+QUELVOR_FORBIDDEN(glutVisibilityFunc, (void (*callback)(int)), (callback))
+QUELVOR_FORBIDDEN(glutIdleFunc, (void (*callback)()), (callback))
+QUELVOR_FORBIDDEN(glutCloseFunc, (void (*callback)()), (callback))
+QUELVOR_FORBIDDEN(glutSetOption, (GLenum option_flag, int value), (option_flag, value))
 QUELVOR_FORBIDDEN(glutFullScreen, (), ())
 #undef QUELVOR_FORBIDDEN
 

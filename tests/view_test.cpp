@@ -12,7 +12,7 @@
 namespace {
 
 struct ViewCase {
-    int width, height;          // as GLUT reports them
+    int width, height; // as GLUT reports them
     std::array<int, 4> viewport;
     double left, right, bottom, top;
 };
@@ -55,18 +55,18 @@ TEST_P(ViewTest, ViewportAndProjectionMatchTheWindow)
 
     // glOrtho(l, r, b, t, near = 25, far = -25), column-major.
     const double n = 25, f = -25;
-    const double expected[16] = {
-        2 / (c.right - c.left), 0, 0, 0,
-        0, 2 / (c.top - c.bottom), 0, 0,
-        0, 0, -2 / (f - n), 0,
-        -(c.right + c.left) / (c.right - c.left), -(c.top + c.bottom) / (c.top - c.bottom), -(f + n) / (f - n), 1,
+    const double expected[4][4] = {
+        {2 / (c.right - c.left), 0, 0, 0},
+        {0, 2 / (c.top - c.bottom), 0, 0},
+        {0, 0, -2 / (f - n), 0},
+        {-(c.right + c.left) / (c.right - c.left), -(c.top + c.bottom) / (c.top - c.bottom), -(f + n) / (f - n), 1},
     };
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     for (int i = 0; i < 16; ++i) {
         EXPECT_TRUE(std::isfinite(projection[i])) << "projection[" << i << "] = " << projection[i];
-        EXPECT_NEAR(projection[i], expected[i], 1e-6 * std::max(1.0, std::abs(expected[i])))
-            << "projection[" << i << "]";
+        const double want = expected[i / 4][i % 4];
+        EXPECT_NEAR(projection[i], want, 1e-6 * std::max(1.0, std::abs(want))) << "projection[" << i << "]";
     }
     // Depth grows toward the viewer: eye z = -25 -> 0, z = +25 -> 1.
     EXPECT_GT(projection[10], 0.0);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        server = VirtualDisplay::start("1280x1024x24", &error);
+        server = VirtualDisplay::start("4096x3072x24", &error);
         ASSERT_TRUE(server) << error;
         x = std::make_unique<XClient>(server->name());
         ASSERT_TRUE(x->connected());
@@ -153,6 +154,42 @@ TEST_F(WindowTest, ACloseRequestFromTheWindowManagerEndsTheProgramCleanly)
     EXPECT_TRUE(out.finished) << "still running 2 s after the close request";
     EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
     EXPECT_EQ(out.status, 0);
+}
+
+TEST_F(WindowTest, SurvivesAStormOfResizesAndEndsUnstretched)
+{
+    const Window w = launch();
+    ASSERT_NE(w, 0u);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> width(1, 4000), height(1, 3000), pick(0, 9);
+    for (int i = 0; i < 300; ++i) {
+        const int kind = pick(rng);
+        x->resize(w, kind == 0 ? 1 : width(rng), kind == 1 ? 1 : height(rng), 0);
+    }
+    ASSERT_TRUE(x->resize(w, 900, 500, 5));
+    pause(1000);
+    ASSERT_TRUE(demo->running()) << "the demo died in the storm";
+    // 500 pixels for 50 units: 10 pixels a unit, so 200 to 346 pixels across.
+    const Image image = x->capture(w);
+    ASSERT_EQ(image.width, 900);
+    const Extent e = litExtent(image);
+    EXPECT_GE(e.width(), 197);
+    EXPECT_LE(e.width(), 349);
+    EXPECT_GE(e.height(), 197);
+    EXPECT_LE(e.height(), 349);
+    EXPECT_NEAR((e.left + e.right + 1) / 2.0, 450.0, 3.0);
+    EXPECT_NEAR((e.bottom + e.top + 1) / 2.0, 250.0, 3.0);
+}
+
+TEST_F(WindowTest, EndsPromptlyAndWithoutASignalWhenItsXServerDies)
+{
+    const Window w = launch();
+    ASSERT_NE(w, 0u);
+    x.reset();
+    server->kill();
+    const Outcome out = demo->wait(2.0);
+    EXPECT_TRUE(out.finished) << "still running 2 s after its X server died";
+    EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
 }
 
 TEST(NoDisplayTest, WithoutADisplayGlutSaysSoAndTheProgramFails)

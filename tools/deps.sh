@@ -54,3 +54,13 @@ build_project() {
 display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
+
+# Runs a command on the current display, or on a private virtual one
+# (xvfb-run) when there is none.
+with_display() {
+  if display_reachable; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+}

@@ -78,7 +78,8 @@ bool readPng(const std::string& path, Image* image, std::string* error)
     decoded.format = PNG_FORMAT_RGB;
     Image result(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
     // A negative row stride stores the top row last: bottom row first.
-    if (!png_image_finish_read(&decoded, nullptr, result.rgb.data(), -static_cast<png_int_32>(decoded.width * 3), nullptr)) {
+    if (!png_image_finish_read(&decoded, nullptr, result.rgb.data(), -static_cast<png_int_32>(decoded.width * 3),
+                               nullptr)) {
         *error = "cannot read " + path + ": " + decoded.message;
         png_image_free(&decoded);
         return false;

@@ -2,7 +2,6 @@
 #include "offscreen.h"
 
 #include <GL/freeglut.h>
-#include <GL/glext.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "process.h"
 
+#include <csignal>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 const std::string Process::unset = "\x01unset";
 
@@ -22,6 +20,7 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     stderrPath_ = pattern;
 
     std::vector<std::string> envText;
+    envText.reserve(env.size() + 64);
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
@@ -31,15 +30,26 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     }
     for (const auto& [name, value] : env) {
         if (value != unset) {
-            envText.push_back(name + "=" + value);
+            std::string entry = name;
+            entry += "=";
+            entry += value;
+            // Libraries this environment already preloads stay preloaded.
+            const char* preloaded = std::getenv("LD_PRELOAD");
+            if (name == "LD_PRELOAD" && preloaded && *preloaded) {
+                entry += ":";
+                entry += preloaded;
+            }
+            envText.push_back(entry);
         }
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(envText.size() + 1);
     for (const std::string& e : envText) {
         envp.push_back(const_cast<char*>(e.c_str()));
     }

@@ -20,6 +20,7 @@ class Process {
 public:
     // Runs argv[0] with the given arguments in this process's environment,
     // changed by `env`: NAME -> value sets, NAME -> "\x01unset" removes.
+    // An LD_PRELOAD given here comes before any the environment already has.
     Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
     ~Process(); // kills the process if it is still running
     Process(const Process&) = delete;

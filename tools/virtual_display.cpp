@@ -1,9 +1,9 @@
 #include "virtual_display.h"
 
 #include <X11/Xlib.h>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,14 +18,14 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::start(const std::string& screen,
         *error = std::string("cannot start Xvfb: ") + std::strerror(errno);
         return nullptr;
     }
-    const pid_t pid = fork();
-    if (pid < 0) {
+    const pid_t child = fork();
+    if (child < 0) {
         *error = std::string("cannot start Xvfb: ") + std::strerror(errno);
         close(fds[0]);
         close(fds[1]);
         return nullptr;
     }
-    if (pid == 0) {
+    if (child == 0) {
         // Xvfb writes the display number it chose to this descriptor once it
         // is ready for clients.
         const int ready = dup(fds[1]);
@@ -48,15 +48,15 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::start(const std::string& screen,
     }
     close(fds[0]);
     if (number.empty()) {
-        ::kill(pid, SIGKILL);
+        ::kill(child, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(child, &status, 0);
         *error = WIFEXITED(status) && WEXITSTATUS(status) == 127
                      ? "Xvfb is not installed (Debian/Ubuntu: apt-get install xvfb)"
                      : "Xvfb did not start";
         return nullptr;
     }
-    return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(pid, ":" + number));
+    return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(child, ":" + number));
 }
 
 void VirtualDisplay::kill()

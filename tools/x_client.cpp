@@ -90,8 +90,8 @@ Image XClient::capture(Window w)
     if (!size(w, &width, &height)) {
         return Image();
     }
-    XImage* shot = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                             ZPixmap);
+    XImage* shot =
+        XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!shot) {
         return Image();
     }

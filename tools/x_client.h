@@ -21,7 +21,7 @@ public:
 
     // The first mapped top-level window with this title, waiting up to
     // `seconds` for it to appear; 0 when there is none.
-    Window waitForWindow(const std::string& title, double seconds);
+    Window waitForWindow(const std::string& wanted, double seconds);
 
     std::string title(Window w);
     bool size(Window w, int* width, int* height);

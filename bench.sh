@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Measures the demo against the floor of its loop.
+#
+# 1. The whole program: the real demo and a blank-frame program with the same
+#    timer structure run side by side, alternating, ROUNDS rounds (default 3)
+#    of RUN_SECONDS each (default 5), with ticks and frames counted from
+#    inside each process by a preloaded counter. Prints the medians and the
+#    ratio demo / floor.
+# 2. One frame: Google Benchmark times drawScene against clear-and-swap at
+#    400, 1000 and 2000 pixels square.
+#
+# Installs what is missing and builds first; runs on a private virtual
+# display when there is no screen.
+set -uo pipefail
+cd "$(dirname "$0")" || exit 1
+. tools/deps.sh
+
+if [ -z "${QUELVOR_BENCH_INNER:-}" ]; then
+  need_packages "the benchmark" $BUILD_PACKAGES libbenchmark-dev xvfb xauth x11-utils || exit 1
+  if ! build_project -DQUELVOR_BENCH=ON; then
+    echo "bench.sh: the build failed (see the compiler's messages above)" >&2
+    exit 1
+  fi
+  if ! display_reachable; then
+    QUELVOR_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  fi
+fi
+
+rounds=${ROUNDS:-3}
+run_seconds=${RUN_SECONDS:-5}
+counter=build/tools/libtick_counter.so
+results=$(mktemp)
+trap 'rm -f "$results" "$results.counts"' EXIT
+
+# One run: "program seconds ticks frames first_frame_s cpu_s max_rss_kib"
+measure() {
+  local name=$1 binary=$2
+  rm -f "$results.counts"
+  if ! LD_PRELOAD="$PWD/$counter" QUELVOR_COUNTS="$results.counts" QUELVOR_RUN_SECONDS="$run_seconds" \
+       timeout $((run_seconds + 20)) "$binary" || [ ! -s "$results.counts" ]; then
+    echo "bench.sh: $name did not run to the end" >&2
+    exit 1
+  fi
+  echo "$name $(cat "$results.counts")" >>"$results"
+}
+
+echo "Whole program: $rounds rounds of $run_seconds s each, demo and floor alternating..."
+for ((r = 1; r <= rounds; r++)); do
+  if ((r % 2)); then
+    measure demo build/quelvor; measure floor build/bench/quelvor-blank
+  else
+    measure floor build/bench/quelvor-blank; measure demo build/quelvor
+  fi
+done
+
+awk '
+  function median(list, n,   i, j, t, a) {
+    split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  {
+    p = $1; n[p]++
+    v[p, 1] = v[p, 1] " " $3 / $2            # ticks per second
+    v[p, 2] = v[p, 2] " " $4 / $2            # frames per second
+    v[p, 3] = v[p, 3] " " 1000 * $6 / $4     # CPU ms per frame
+    v[p, 4] = v[p, 4] " " 100 * $6 / $2      # CPU share, %
+    v[p, 5] = v[p, 5] " " $7 / 1024          # peak resident MiB
+    v[p, 6] = v[p, 6] " " 1000 * $5          # start to first frame, ms
+  }
+  END {
+    split("ticks per second|frames per second|CPU time per frame (ms)|CPU share (% of one core)|peak resident memory (MiB)|start to first frame (ms)", label, "|")
+    printf "%-28s %12s %12s %8s\n", "median of " n["demo"] " runs", "demo", "floor", "ratio"
+    for (k = 1; k <= 6; k++) {
+      d = median(v["demo", k], n["demo"]); f = median(v["floor", k], n["floor"])
+      printf "%-28s %12.3f %12.3f %8.3f\n", label[k], d, f, f ? d / f : 0
+    }
+  }' "$results"
+
+echo
+echo "One frame (Google Benchmark):"
+build/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}"

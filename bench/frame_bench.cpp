@@ -1,0 +1,86 @@
+// What one frame of the demo costs over the floor of clearing and swapping,
+// in the same Mesa context, at three sizes. Each frame ends in glFinish so
+// that the software renderer's work is counted, not just queued.
+#include <GL/glut.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "offscreen.h"
+#include "quelvor.h"
+
+namespace {
+
+void prepare(int side)
+{
+    bindOffscreen(side, side);
+    reshapeView(side, side);
+}
+
+void BM_DemoFrame(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    prepare(side);
+    for (auto _ : state) {
+        rotationAngle = rotationAngle >= 359.75f ? 0.0f : rotationAngle + 0.25f;
+        drawScene();
+        glFinish();
+    }
+}
+
+void BM_ClearAndSwap(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    prepare(side);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+    }
+}
+
+BENCHMARK(BM_DemoFrame)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearAndSwap)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then the ratio demo / floor at each size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration) {
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nframe cost, demo / clear-and-swap:\n");
+        for (const char* size : {"400", "1000", "2000"}) {
+            const double demo = times["BM_DemoFrame/" + std::string(size)];
+            const double floor = times["BM_ClearAndSwap/" + std::string(size)];
+            if (floor > 0) {
+                std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, demo, floor, demo / floor);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    ensureGlContext();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    releaseGlContext();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The real demo for two minutes on a private X server: its memory must not
+// creep and its tick rate must not sag.
+//
+// Mesa's software renderer keeps growing its own memory pools for a while
+// after start-up (here: 0.5 to 1 MiB more between 10 s and about 30 s, then
+// flat), so growth is judged from 30 s on; the growth after 10 s is printed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+#include "virtual_display.h"
+
+namespace {
+
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+long ticksSoFar(const std::string& countsFile)
+{
+    std::ifstream in(countsFile);
+    double seconds = 0;
+    long ticks = -1;
+    in >> seconds >> ticks;
+    return ticks;
+}
+
+TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
+{
+    const int seconds = 120;
+    std::string error;
+    const auto server = VirtualDisplay::start("1024x768x24", &error);
+    ASSERT_TRUE(server) << error;
+    const std::string counts = "/tmp/quelvor-soak-" + std::to_string(getpid());
+    Process demo({QUELVOR_BINARY},
+                 {{"DISPLAY", server->name()}, {"LD_PRELOAD", QUELVOR_TICK_COUNTER}, {"QUELVOR_COUNTS", counts}});
+
+    std::vector<long> rss, ticks;
+    const auto start = std::chrono::steady_clock::now();
+    for (int s = 0; s <= seconds; ++s) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(s));
+        ASSERT_TRUE(demo.running()) << "the demo ended after " << s << " s";
+        rss.push_back(residentKiB(demo.pid()));
+        ticks.push_back(ticksSoFar(counts));
+    }
+    std::remove(counts.c_str());
+
+    const int warmUp = 30;
+    long peakAfter10 = 0, peakAfterWarmUp = 0;
+    for (int s = 10; s <= seconds; ++s) {
+        peakAfter10 = std::max(peakAfter10, rss[s]);
+        if (s >= warmUp) {
+            peakAfterWarmUp = std::max(peakAfterWarmUp, rss[s]);
+        }
+    }
+    const double firstRate = (ticks[10] - ticks[0]) / 10.0;
+    const double lastRate = (ticks[seconds] - ticks[seconds - 10]) / 10.0;
+    std::printf("soak: resident %ld KiB at 10 s (+%ld KiB after), %ld KiB at %d s (+%ld KiB after); "
+                "%.0f ticks/s in the first 10 s, %.0f in the last 10 s\n",
+                rss[10], peakAfter10 - rss[10], rss[warmUp], warmUp, peakAfterWarmUp - rss[warmUp], firstRate,
+                lastRate);
+    EXPECT_LE(peakAfterWarmUp - rss[warmUp], 512) << "resident memory grew after the renderer warmed up";
+    ASSERT_GT(firstRate, 0);
+    EXPECT_NEAR(lastRate / firstRate, 1.0, 0.10) << "the tick rate changed over the run";
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// A storm of window sizes, as a user dragging a window corner (or a hostile
+// window system) might send: the view must stay finite and the frames right.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "frame_check.h"
+#include "frame_model.h"
+#include "offscreen.h"
+#include "quelvor.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> stormSizes()
+{
+    // The extremes first, then random sizes, the same on every run.
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 3000}, {4000, 1}, {4000, 3000},
+                                              {1, 2}, {2, 1},    {1, 517},  {333, 1}};
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<int> width(1, 4000), height(1, 3000), pick(0, 9);
+    while (sizes.size() < 300) {
+        const int kind = pick(rng);
+        sizes.emplace_back(kind == 0 ? 1 : width(rng), kind == 1 ? 1 : height(rng));
+    }
+    return sizes;
+}
+
+TEST(StormTest, ThreeHundredSizesKeepTheViewFiniteAndTheLastFrameRight)
+{
+    ensureGlContext();
+    const auto sizes = stormSizes();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto [w, h] = sizes[i];
+        SCOPED_TRACE("size " + std::to_string(i) + ": " + std::to_string(w) + "x" + std::to_string(h));
+        // Each size followed by a frame, drawn into the window itself: a
+        // viewport larger than the window is legal and costs no memory.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        reshapeView(w, h);
+        rotationAngle = 0.25f * static_cast<float>(i);
+        drawScene();
+        ASSERT_EQ(glErrors(), "");
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], w);
+        EXPECT_EQ(viewport[3], h);
+        GLdouble projection[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        for (double v : projection) {
+            ASSERT_TRUE(std::isfinite(v));
+        }
+        // The shorter side always spans 50 units.
+        const double shorter = w > h ? projection[5] : projection[0];
+        EXPECT_NEAR(shorter, 2.0 / 50.0, 1e-6);
+    }
+
+    const auto [w, h] = sizes.back();
+    const float angle = 0.25f * static_cast<float>(sizes.size() - 1);
+    const Image frame = renderFrame(w, h, angle);
+    ASSERT_EQ(glErrors(), "");
+    const Comparison c = compareFrame(model::predict(w, h, angle), frame);
+    EXPECT_TRUE(c.ok()) << w << "x" << h << " at " << angle << " deg: " << c.firstProblem;
+    releaseGlContext(); // frees the last, large framebuffer
+}
+
+} // namespace
