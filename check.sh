@@ -55,7 +55,7 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 
 step "soak: two minutes of the real demo"
 build_project -DQUELVOR_TESTS=ON >/dev/null || fail "the build failed"
-(cd build && with_display ctest --output-on-failure -L soak) || fail "the soak failed"
+(cd build && with_display ctest --verbose -L soak) || fail "the soak failed"
 
 step "benchmark"
 ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||

@@ -3,6 +3,7 @@
 // that the software renderer's work is counted, not just queued.
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -47,6 +48,8 @@ BENCHMARK(BM_ClearAndSwap)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMic
 // Prints the usual table, then the ratio demo / floor at each size.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -79,7 +82,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     ensureGlContext();
-    RatioReporter reporter;
+    // Colours only for a terminal, not for logs.
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     releaseGlContext();
     return 0;

@@ -92,38 +92,36 @@ Image expectedPicture(const model::Prediction& expected)
 
 Image differencePicture(const model::Prediction& expected, const Image& actual)
 {
+    // The frame dimmed, with a red square around every wrong pixel and every
+    // failing rim sample, so that even a single pixel stands out.
     Image picture(expected.width, expected.height);
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+        picture.rgb[i] = static_cast<std::uint8_t>(actual.rgb[i] / 4);
+    }
+    auto mark = [&picture](int cx, int cy) {
+        for (int y = cy - 2; y <= cy + 2; ++y) {
+            for (int x = cx - 2; x <= cx + 2; ++x) {
+                if (x >= 0 && y >= 0 && x < picture.width && y < picture.height) {
+                    std::uint8_t* p = picture.at(x, y);
+                    p[0] = 255;
+                    p[1] = 0;
+                    p[2] = 0;
+                }
+            }
+        }
+    };
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
-            const std::uint8_t* a = actual.at(x, y);
-            std::uint8_t* p = picture.at(x, y);
-            const bool wrong = cls != model::edgeBand && !sameColour(a, colourOf(cls));
-            for (int k = 0; k < 3; ++k) {
-                p[k] = static_cast<std::uint8_t>(a[k] / 4);
-            }
-            if (wrong) {
-                p[0] = 255;
-                p[1] = 0;
-                p[2] = 0;
+            if (cls != model::edgeBand && !sameColour(actual.at(x, y), colourOf(cls))) {
+                mark(x, y);
             }
         }
     }
     for (const model::RimSample& s : expected.samples) {
         std::string why;
         if (!sampleHolds(s, actual, &why)) {
-            const int cx = static_cast<int>(std::floor(s.x));
-            const int cy = static_cast<int>(std::floor(s.y));
-            for (int y = cy - 2; y <= cy + 2; ++y) {
-                for (int x = cx - 2; x <= cx + 2; ++x) {
-                    if (x >= 0 && y >= 0 && x < picture.width && y < picture.height) {
-                        std::uint8_t* p = picture.at(x, y);
-                        p[0] = 255;
-                        p[1] = 0;
-                        p[2] = 0;
-                    }
-                }
-            }
+            mark(static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
         }
     }
     return picture;
