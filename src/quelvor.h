@@ -7,7 +7,8 @@
 // planes in reversed order, so that under the default depth test the farther
 // of two fragments wins.
 //
-// The program is main plus three GLUT callbacks; this header is all they share.
+// The program is main, the fixed render state it sets and three GLUT callbacks;
+// this header is all they share.
 // The frames tool and the tests draw with the same functions.
 #ifndef QUELVOR_H
 #define QUELVOR_H
