@@ -22,7 +22,7 @@ if [ -z "${QUELVOR_BENCH_INNER:-}" ]; then
     exit 1
   fi
   if ! display_reachable; then
-    QUELVOR_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    QUELVOR_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
   fi
 fi
 

@@ -56,11 +56,13 @@ display_reachable() {
 }
 
 # Runs a command on the current display, or on a private virtual one
-# (xvfb-run) when there is none.
+# (xvfb-run) when there is none. -noreset keeps the server up between test
+# processes: a server that resets when its last client leaves turns away
+# whoever connects during the reset.
 with_display() {
   if display_reachable; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
   fi
 }
