@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "image.h"
@@ -257,13 +258,15 @@ int main(int argc, char** argv)
         setenv("DISPLAY", privateDisplay->name().c_str(), 1);
     }
 
+    // Frames are written as they are drawn; only a sheet needs them kept.
     std::vector<Image> frames;
-    for (double angle : o.angles) {
-        frames.push_back(renderFrame(o.width, o.height, static_cast<float>(angle)));
-    }
-    if (!o.out.empty()) {
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            save(frames[i], outputs[i]);
+    for (std::size_t i = 0; i < o.angles.size(); ++i) {
+        Image frame = renderFrame(o.width, o.height, static_cast<float>(o.angles[i]));
+        if (!o.out.empty()) {
+            save(frame, outputs[i]);
+        }
+        if (!o.sheet.empty()) {
+            frames.push_back(std::move(frame));
         }
     }
     if (!o.sheet.empty()) {
