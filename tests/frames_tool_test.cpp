@@ -107,6 +107,7 @@ const BadInput badInputs[] = {
     {"size not numbers", {"--size", "wxh", "--out", "@/a.png"}, "is not WxH"},
     {"missing folder", {"--angle", "0", "--out", "@/a.png", "--sheet", "@/no/such/folder/s.png"}, "cannot write"},
     {"path is a folder", {"--angle", "0", "--out", "@"}, "it is a folder"},
+    {"path is a pipe", {"--angle", "0", "--out", "@/pipe"}, "it is not a plain file"},
     {"no output", {"--angle", "0"}, "nothing to write"},
     {"value missing", {"--out"}, "--out needs a value"},
     {"unknown option", {"--colour", "red", "--out", "@/a.png"}, "unknown option"},
@@ -123,8 +124,15 @@ TEST_P(FramesToolBadInput, IsRefusedInOneLineWithStatus2AndWritesNothing)
         }
         args.push_back(a);
     }
+    // A named pipe stands for the special files (devices, pipes) that must
+    // be refused rather than replaced.
+    const std::string pipe = dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Outcome o = run(args);
     ASSERT_TRUE(o.finished && o.exited);
+    struct stat st {};
+    EXPECT_TRUE(stat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    unlink(pipe.c_str());
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.stderrText.find(GetParam().message), std::string::npos) << o.stderrText;
     EXPECT_EQ(std::count(o.stderrText.begin(), o.stderrText.end(), '\n'), 1) << o.stderrText;

@@ -136,7 +136,10 @@ std::string numbered(const std::string& path, std::size_t index)
     return path.substr(0, dot) + number + path.substr(dot);
 }
 
-// Refuses a path whose folder is missing or read-only, or that names a folder.
+// Refuses a path whose folder is missing or read-only, or that names a
+// folder or anything else that is not a plain file (a device, a pipe): a
+// PNG is written beside the target and renamed over it, which would replace
+// such a thing rather than write into it.
 void checkWritable(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -144,6 +147,9 @@ void checkWritable(const std::string& path)
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         refuse("cannot write " + path + ": it is a folder");
+    }
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refuse("cannot write " + path + ": it is not a plain file");
     }
     if (access(folder.c_str(), W_OK) != 0) {
         refuse("cannot write " + path + ": " + std::strerror(errno));

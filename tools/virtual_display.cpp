@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::start(const std::string& screen,
         return nullptr;
     }
     if (child == 0) {
+        // The server goes with its owner, however the owner ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // Xvfb writes the display number it chose to this descriptor once it
         // is ready for clients.
         const int ready = dup(fds[1]);
