@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,6 @@
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 class FramesToolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,7 +23,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     static Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
     {
@@ -68,7 +63,7 @@ TEST_F(FramesToolTest, ATurnWritesANumberedSeriesAndASheet)
         const Comparison c = compareFrame(model::predict(120, 100, 90.0 * i), frame);
         EXPECT_TRUE(c.ok()) << path << ": " << c.firstProblem;
     }
-    EXPECT_FALSE(exists(dir + "/turn-004.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/turn-004.png"));
 
     // Four cells side by side, each with a label band under the frame.
     Image sheet;
@@ -138,8 +133,7 @@ TEST_P(FramesToolBadInput, IsRefusedInOneLineWithStatus2AndWritesNothing)
     EXPECT_EQ(std::count(o.stderrText.begin(), o.stderrText.end(), '\n'), 1) << o.stderrText;
     EXPECT_EQ(o.stderrText.rfind("quelvor-frames: ", 0), 0u) << o.stderrText;
     // Nothing at all appears in the folder, not even the outputs that were fine.
-    const Outcome listing = Process({"/bin/sh", "-c", "ls -A '" + dir + "' >&2"}, {}).wait(10);
-    EXPECT_EQ(listing.stderrText, "") << "files left behind";
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "files left behind in " << dir;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FramesToolBadInput, ::testing::ValuesIn(badInputs), [](const auto& info) {

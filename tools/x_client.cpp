@@ -21,6 +21,21 @@ int channel(unsigned long pixel, unsigned long mask)
     return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// Polls the window's attributes until `wanted` holds or `seconds` pass.
+template <typename Wanted>
+bool waitForAttributes(Display* display, Window w, double seconds, Wanted wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, w, &a) && wanted(a)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 } // namespace
 
 XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
@@ -113,30 +128,15 @@ bool XClient::resize(Window w, int width, int height, double seconds)
 {
     XResizeWindow(display_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int w2 = 0, h2 = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (size(w, &w2, &h2) && w2 == width && h2 == height) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return waitForAttributes(display_, w, seconds,
+                             [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
 }
 
 bool XClient::move(Window w, int x, int y, double seconds)
 {
     XMoveWindow(display_, w, x, y);
     XSync(display_, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display_, w, &a) && a.x == x && a.y == y) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return waitForAttributes(display_, w, seconds, [&](const XWindowAttributes& a) { return a.x == x && a.y == y; });
 }
 
 bool XClient::requestClose(Window w)
