@@ -48,6 +48,14 @@ bool sampleHolds(const model::RimSample& s, const Image& actual, std::string* wh
 Comparison compareFrame(const model::Prediction& expected, const Image& actual)
 {
     Comparison c;
+    if (actual.width != expected.width || actual.height != expected.height ||
+        actual.rgb.size() != static_cast<std::size_t>(actual.width) * actual.height * 3) {
+        c.pixelsWrong = 1;
+        c.firstProblem = "the frame is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+                         " but the model predicts " + std::to_string(expected.width) + "x" +
+                         std::to_string(expected.height);
+        return c;
+    }
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
@@ -92,6 +100,9 @@ Image expectedPicture(const model::Prediction& expected)
 
 Image differencePicture(const model::Prediction& expected, const Image& actual)
 {
+    if (actual.width != expected.width || actual.height != expected.height) {
+        return expectedPicture(expected); // nothing to compare pixel by pixel
+    }
     // The frame dimmed, with a red square around every wrong pixel and every
     // failing rim sample, so that even a single pixel stands out.
     Image picture(expected.width, expected.height);

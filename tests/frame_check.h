@@ -19,7 +19,8 @@ struct Comparison {
 
 // Every pixel outside the edge band must have the predicted colour; every
 // rim sample must be green nearby (shown) or wholly the face's colour
-// (hidden).
+// (hidden). A frame of another size than the prediction's fails at once,
+// with both sizes named.
 Comparison compareFrame(const model::Prediction& expected, const Image& actual);
 
 // Pictures for a failure report: the prediction (edge band in grey) and the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process.h"
+#include "temp_dir.h"
 #include "virtual_display.h"
 
 namespace {
@@ -46,7 +47,8 @@ TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
     std::string error;
     const auto server = VirtualDisplay::start("1024x768x24", &error);
     ASSERT_TRUE(server) << error;
-    const std::string counts = "/tmp/quelvor-soak-" + std::to_string(getpid());
+    const TempDir dir; // removed after the demo below has been stopped
+    const std::string counts = dir / "counts";
     Process demo({QUELVOR_BINARY},
                  {{"DISPLAY", server->name()}, {"LD_PRELOAD", QUELVOR_TICK_COUNTER}, {"QUELVOR_COUNTS", counts}});
 
@@ -58,7 +60,7 @@ TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
         rss.push_back(residentKiB(demo.pid()));
         ticks.push_back(ticksSoFar(counts));
     }
-    std::remove(counts.c_str());
+    demo.wait(0);
 
     const int warmUp = 30;
     long peakAfter10 = 0, peakAfterWarmUp = 0;

@@ -24,8 +24,10 @@ protected:
         ASSERT_TRUE(server) << error;
     }
 
-    // Runs the demo until the trace ends it; returns the trace's lines.
-    std::vector<std::string> trace(const std::vector<std::string>& args, int ticks)
+    // Runs the demo until the trace ends it (at the first frame after
+    // `ticks` ticks, once `frames` frames have been drawn); returns the
+    // trace's lines.
+    std::vector<std::string> trace(const std::vector<std::string>& args, int ticks, int frames = 0)
     {
         char path[] = "/tmp/quelvor-trace-XXXXXX";
         const int fd = mkstemp(path);
@@ -35,7 +37,8 @@ protected:
         Process demo(argv, {{"DISPLAY", server->name()},
                             {"LD_PRELOAD", QUELVOR_TRACE_SHIM},
                             {"QUELVOR_TRACE", path},
-                            {"QUELVOR_TRACE_TICKS", std::to_string(ticks)}});
+                            {"QUELVOR_TRACE_TICKS", std::to_string(ticks)},
+                            {"QUELVOR_TRACE_FRAMES", std::to_string(frames)}});
         const Outcome out = demo.wait(20);
         EXPECT_TRUE(out.finished && out.exited && out.status == 0) << "status " << out.status << "\n" << out.stderrText;
         std::vector<std::string> lines;
@@ -102,8 +105,10 @@ TEST_F(StartupTest, CommandLineArgumentsChangeNothingNotEvenGlutsOwnOptions)
 
 TEST_F(StartupTest, ReshapesBeforeTheFirstFrameAndTurnsAQuarterDegreeEachTick)
 {
+    // At least 40 ticks and at least 2 frames, however the two interleave.
     const int ticks = 40;
-    const std::vector<std::string> lines = trace({}, ticks);
+    const int frames = 2;
+    const std::vector<std::string> lines = trace({}, ticks, frames);
     const std::regex armed("glutTimerFunc ([0-9]+) value=(-?[0-9]+) t=([0-9.]+)");
     const std::regex tick("tick ([0-9]+) value=(-?[0-9]+) t=([0-9.]+)");
     const std::regex frame("display ticks=([0-9]+)");
@@ -147,8 +152,8 @@ TEST_F(StartupTest, ReshapesBeforeTheFirstFrameAndTurnsAQuarterDegreeEachTick)
             EXPECT_EQ(std::stof(m[1]), 0.25f * static_cast<float>(ticksAtFrame));
         }
     }
-    EXPECT_EQ(ticksSeen, ticks);
-    EXPECT_GE(framesSeen, 2);
+    EXPECT_GE(ticksSeen, ticks);
+    EXPECT_GE(framesSeen, frames);
     ASSERT_GE(firstArmed, 0);
     ASSERT_GE(firstTick, 0);
     // GLUT keeps time in whole milliseconds, so allow for one lost to rounding.

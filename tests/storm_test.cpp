@@ -24,10 +24,26 @@ std::vector<std::pair<int, int>> stormSizes()
     std::mt19937 rng(20261215);
     std::uniform_int_distribution<int> width(1, 4000), height(1, 3000), pick(0, 9);
     while (sizes.size() < 300) {
+        // One draw a statement: the order in which a call's arguments are
+        // evaluated is unspecified, and compilers differ.
         const int kind = pick(rng);
-        sizes.emplace_back(kind == 0 ? 1 : width(rng), kind == 1 ? 1 : height(rng));
+        const int wide = width(rng);
+        const int tall = height(rng);
+        sizes.emplace_back(kind == 0 ? 1 : wide, kind == 1 ? 1 : tall);
     }
     return sizes;
+}
+
+// The sizes must not depend on the compiler: the g++ and the clang++ builds
+// run this same list. (Taken from libstdc++'s distributions, which both use.)
+TEST(StormTest, TheRandomSizesAreTheSameUnderEveryCompiler)
+{
+    const auto sizes = stormSizes();
+    ASSERT_EQ(sizes.size(), 300u);
+    const std::pair<int, int> pinned[] = {{1, 2396}, {1, 1414}, {1, 513}, {2510, 2393}, {3509, 587}, {3094, 952}};
+    for (std::size_t i = 0; i < std::size(pinned); ++i) {
+        EXPECT_EQ(sizes[8 + i], pinned[i]) << "random size " << i;
+    }
 }
 
 TEST(StormTest, ThreeHundredSizesKeepTheViewFiniteAndTheLastFrameRight)

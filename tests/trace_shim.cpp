@@ -5,6 +5,7 @@
 //   QUELVOR_TRACE_TICKS=N     end the process (status 0) at the first frame
 //                             drawn after N timer ticks; 0 = when the event
 //                             loop is entered, after reading back the state
+//   QUELVOR_TRACE_FRAMES=M    and not before M frames have been drawn
 //
 // Calls go on to the real libraries; the callbacks are wrapped so that
 // reshape, display and timer events show in the trace as GLUT delivers them.
@@ -46,6 +47,12 @@ long ticksBeforeExit()
     return n ? std::atol(n) : -1;
 }
 
+long framesBeforeExit()
+{
+    const char* n = std::getenv("QUELVOR_TRACE_FRAMES");
+    return n ? std::atol(n) : 0;
+}
+
 template <typename F>
 F next(const char* name)
 {
@@ -82,7 +89,7 @@ void onDisplay()
     trace("display ticks=%ld", ticks);
     const long limit = ticksBeforeExit();
     programDisplay();
-    if (limit > 0 && ticks >= limit) {
+    if (limit > 0 && ticks >= limit && frames >= framesBeforeExit()) {
         trace("end");
         std::exit(0);
     }

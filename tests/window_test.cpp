@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,6 +46,14 @@ Extent litExtent(const Image& shot)
     return e;
 }
 
+bool centredIn(const Image& shot, int width, int height)
+{
+    const Extent e = litExtent(shot);
+    return shot.width == width && shot.height == height && !e.empty() &&
+           std::abs((e.left + e.right + 1) / 2.0 - width / 2.0) <= 3.0 &&
+           std::abs((e.bottom + e.top + 1) / 2.0 - height / 2.0) <= 3.0;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,9 +74,25 @@ protected:
         const Window w = x->waitForWindow("Quadrilateri", 10);
         if (w) {
             EXPECT_TRUE(x->move(w, 20, 20, 5));
+            // The first frame on the screen.
+            EXPECT_FALSE(
+                litExtent(waitForPicture(w, [](const Image& shot) { return !litExtent(shot).empty(); })).empty())
+                << "nothing drawn within 10 s";
         }
-        pause(150); // let the first frames reach the screen
         return w;
+    }
+
+    // Screenshots until one satisfies `wanted` or `seconds` pass; the last one.
+    template <typename Wanted>
+    Image waitForPicture(Window w, Wanted wanted, double seconds = 10)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Image shot = x->capture(w);
+        while (!wanted(shot) && std::chrono::steady_clock::now() < deadline) {
+            pause(10);
+            shot = x->capture(w);
+        }
+        return shot;
     }
 
     std::unique_ptr<VirtualDisplay> server;
@@ -105,11 +130,11 @@ TEST_F(WindowTest, TheBoxTurns)
     const Window w = launch();
     ASSERT_NE(w, 0u);
     const Image first = x->capture(w);
-    pause(300);
-    const Image second = x->capture(w);
+    const Image second = waitForPicture(
+        w, [&first](const Image& shot) { return shot.rgb != first.rgb; }, 5);
     ASSERT_EQ(first.rgb.size(), second.rgb.size());
     EXPECT_FALSE(litExtent(first).empty()) << "nothing drawn";
-    EXPECT_NE(first.rgb, second.rgb) << "two screenshots 300 ms apart are the same";
+    EXPECT_NE(first.rgb, second.rgb) << "the picture did not change in 5 s";
 }
 
 TEST_F(WindowTest, AWideWindowShowsTheBoxAtTheSameScaleUnstretched)
@@ -124,7 +149,9 @@ TEST_F(WindowTest, AWideWindowShowsTheBoxAtTheSameScaleUnstretched)
     for (const auto& [width, height] : {std::pair{400, 400}, std::pair{800, 400}}) {
         if (width != 400) {
             ASSERT_TRUE(x->resize(w, width, height, 5)) << "window not resized to " << width << "x" << height;
-            pause(300);
+            // Redrawn at the new size: the box centred in the wider window.
+            waitForPicture(
+                w, [&](const Image& shot) { return centredIn(shot, width, height); }, 5);
         }
         for (int shot = 0; shot < 5; ++shot) {
             const Image image = x->capture(w);
@@ -163,14 +190,16 @@ TEST_F(WindowTest, SurvivesAStormOfResizesAndEndsUnstretched)
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> width(1, 4000), height(1, 3000), pick(0, 9);
     for (int i = 0; i < 300; ++i) {
+        // One draw a statement: the order of a call's arguments is unspecified.
         const int kind = pick(rng);
-        x->resize(w, kind == 0 ? 1 : width(rng), kind == 1 ? 1 : height(rng), 0);
+        const int wide = width(rng);
+        const int tall = height(rng);
+        x->resize(w, kind == 0 ? 1 : wide, kind == 1 ? 1 : tall, 0);
     }
     ASSERT_TRUE(x->resize(w, 900, 500, 5));
-    pause(1000);
+    const Image image = waitForPicture(w, [](const Image& shot) { return centredIn(shot, 900, 500); });
     ASSERT_TRUE(demo->running()) << "the demo died in the storm";
     // 500 pixels for 50 units: 10 pixels a unit, so 200 to 346 pixels across.
-    const Image image = x->capture(w);
     ASSERT_EQ(image.width, 900);
     const Extent e = litExtent(image);
     EXPECT_GE(e.width(), 197);
@@ -190,6 +219,23 @@ TEST_F(WindowTest, EndsPromptlyAndWithoutASignalWhenItsXServerDies)
     const Outcome out = demo->wait(2.0);
     EXPECT_TRUE(out.finished) << "still running 2 s after its X server died";
     EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
+}
+
+TEST(XClientTest, AnXErrorFailsTheOneCallNotTheWholeTestProgram)
+{
+    std::string error;
+    const auto server = VirtualDisplay::start("640x480x24", &error);
+    ASSERT_TRUE(server) << error;
+    XClient x(server->name());
+    ASSERT_TRUE(x.connected());
+    const Window noSuchWindow = 0x3fffff7;
+    int width = 0, height = 0;
+    EXPECT_FALSE(x.size(noSuchWindow, &width, &height));
+    EXPECT_EQ(x.title(noSuchWindow), "");
+    EXPECT_TRUE(x.capture(noSuchWindow).rgb.empty());
+    const std::string errors = x.takeErrors();
+    EXPECT_NE(errors.find("BadWindow"), std::string::npos) << errors;
+    EXPECT_EQ(x.takeErrors(), "") << "errors are reported once";
 }
 
 TEST(NoDisplayTest, WithoutADisplayGlutSaysSoAndTheProgramFails)

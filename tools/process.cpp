@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -56,7 +58,13 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     envp.push_back(nullptr);
 
     pid_ = fork();
-    if (pid_ == 0) {
+    if (pid_ < 0) {
+        // Left at -1, the pid would make kill() signal every process we may
+        // signal and waitpid() reap any child at all: never use it.
+        startError_ = std::string("cannot start ") + args[0] + ": fork failed: " + std::strerror(errno);
+        pid_ = -1;
+        reaped_ = true;
+    } else if (pid_ == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
@@ -64,12 +72,14 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
-    close(errFd);
+    if (errFd >= 0) {
+        close(errFd);
+    }
 }
 
 bool Process::running()
 {
-    if (reaped_) {
+    if (reaped_ || pid_ <= 0) {
         return false;
     }
     if (waitpid(pid_, &rawStatus_, WNOHANG) == pid_) {
@@ -81,6 +91,10 @@ bool Process::running()
 Outcome Process::wait(double seconds)
 {
     Outcome out;
+    if (!started()) {
+        out.error = startError_;
+        return out;
+    }
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::duration<double>(seconds);
     while (running() && std::chrono::steady_clock::now() < deadline) {
@@ -105,7 +119,7 @@ Outcome Process::wait(double seconds)
 
 Process::~Process()
 {
-    if (!reaped_) {
+    if (!reaped_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }

@@ -14,6 +14,7 @@ struct Outcome {
     int status = -1;       // exit status, or the signal number
     double seconds = 0;    // from the wait's start to the end
     std::string stderrText;
+    std::string error; // why the process could not be started, if it was not
 };
 
 class Process {
@@ -27,14 +28,19 @@ public:
     Process& operator=(const Process&) = delete;
 
     pid_t pid() const { return pid_; }
+    // False when the process could not be started; startError() says why.
+    bool started() const { return pid_ > 0; }
+    const std::string& startError() const { return startError_; }
     bool running();
     // Waits up to `seconds`; past that kills it and reports it unfinished.
+    // A process that never started is reported unfinished, with its error.
     Outcome wait(double seconds);
 
     static const std::string unset;
 
 private:
-    pid_t pid_ = -1;
+    pid_t pid_ = -1; // never signalled or waited for unless positive
+    std::string startError_;
     std::string stderrPath_;
     bool reaped_ = false;
     int rawStatus_ = 0;

@@ -2,7 +2,7 @@
 // frames without changing it: wraps glutTimerFunc's callbacks and
 // glutSwapBuffers, and reports from inside the process.
 //
-//   QUELVOR_COUNTS=FILE        rewrite FILE about every 100 ms, and at the end,
+//   QUELVOR_COUNTS=FILE        replace FILE about every 100 ms, and at the end,
 //                              with one line of figures (see report())
 //   QUELVOR_RUN_SECONDS=S      end the process (status 0) after S seconds
 #include <GL/glut.h>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -45,13 +46,18 @@ void report()
     char line[256];
     const int n = std::snprintf(line, sizeof line, "%.6f %ld %ld %.6f %.6f %ld\n", now() - started, ticks, frames,
                                 firstFrame < 0 ? -1.0 : firstFrame - started, cpu, use.ru_maxrss);
-    // Written whole at offset 0, so a reader never sees a mix of two reports.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-        if (write(fd, line, static_cast<std::size_t>(n)) != n) {
-            std::perror("tick counter");
-        }
-        close(fd);
+    // Written beside the file and renamed over it: a reader sees the last
+    // report or the one before, whole, and never an empty or partial file.
+    static const std::string temporary = std::string(path) + ".part";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = write(fd, line, static_cast<std::size_t>(n)) == n;
+    close(fd);
+    if (!written || std::rename(temporary.c_str(), path) != 0) {
+        std::perror("tick counter");
+        std::remove(temporary.c_str());
     }
 }
 

@@ -4,9 +4,26 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+std::mutex errorsLock;
+std::string recordedErrors;
+
+// Replaces Xlib's default handler, which prints the error and exits.
+int recordError(Display* display, XErrorEvent* e)
+{
+    char text[256] = "";
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    const std::lock_guard<std::mutex> hold(errorsLock);
+    if (!recordedErrors.empty()) {
+        recordedErrors += "; ";
+    }
+    recordedErrors += std::string(text) + " in request " + std::to_string(static_cast<int>(e->request_code));
+    return 0;
+}
 
 int channel(unsigned long pixel, unsigned long mask)
 {
@@ -38,7 +55,21 @@ bool waitForAttributes(Display* display, Window w, double seconds, Wanted wanted
 
 } // namespace
 
-XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
+XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str()))
+{
+    XSetErrorHandler(recordError);
+}
+
+std::string XClient::takeErrors()
+{
+    if (display_) {
+        XSync(display_, False); // errors of requests still in flight arrive first
+    }
+    const std::lock_guard<std::mutex> hold(errorsLock);
+    std::string errors;
+    errors.swap(recordedErrors);
+    return errors;
+}
 
 XClient::~XClient()
 {
@@ -105,6 +136,8 @@ Image XClient::capture(Window w)
     if (!size(w, &width, &height)) {
         return Image();
     }
+    // A window unmapped or resized since its size was read fails with
+    // BadMatch: an empty image, and the error is kept for takeErrors.
     XImage* shot =
         XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!shot) {

@@ -19,6 +19,12 @@ public:
 
     bool connected() const { return display_ != nullptr; }
 
+    // The X errors this client met since the last call (for example
+    // "BadWindow (invalid Window parameter) in request 3"), and forgets them.
+    // An X error fails only the call that caused it: Xlib's default handler
+    // would end the whole process.
+    std::string takeErrors();
+
     // The first mapped top-level window with this title, waiting up to
     // `seconds` for it to appear; 0 when there is none.
     Window waitForWindow(const std::string& wanted, double seconds);
