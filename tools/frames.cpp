@@ -4,6 +4,7 @@
 //   quelvor-frames --size 800x400 --angle 90 --out frame.png
 //   quelvor-frames --turn 30 --out turn.png          (turn-000.png, turn-001.png, ...)
 //   quelvor-frames --angle 0 --angle 90 --sheet sheet.png
+//   quelvor-frames --culling none --angle 30 --out outside.png
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
 #include <GL/glut.h>
@@ -23,6 +24,8 @@
 
 #include "image.h"
 #include "offscreen.h"
+#include "options.h"
+#include "settings.h"
 #include "virtual_display.h"
 
 namespace {
@@ -30,47 +33,33 @@ namespace {
 constexpr int maxSide = 8192;
 constexpr int labelHeight = 40;
 constexpr int sheetColumns = 6;
+// A sheet is built whole in memory before it is written: 3 bytes a pixel.
+constexpr long long maxSheetPixels = 64LL * 1024 * 1024;
 
 const char usage[] =
     "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
+    "                      [settings]\n"
     "  --size WxH     window size in pixels, each side 1..8192 (default 400x400)\n"
-    "  --angle DEG    spin angle in degrees; may be given more than once\n"
+    "  --angle DEG    spin angle in degrees, any finite number; may be given more than once\n"
     "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
     "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"
-    "  --sheet FILE   all frames side by side, each labelled with its angle and the faces filled\n";
+    "  --sheet FILE   all frames side by side, each labelled with its angle and the faces filled;\n"
+    "                 at most 67108864 pixels (64 Mi, 192 MiB) in all, or it is refused\n"
+    "settings (the demo's by default):\n";
 
 struct Options {
     int width = 400;
     int height = 400;
-    std::vector<double> angles;
+    std::vector<double> angles; // as given
     std::string out;
     std::string sheet;
+    Settings settings;
 };
 
 [[noreturn]] void refuse(const std::string& why)
 {
     std::fprintf(stderr, "quelvor-frames: %s\n", why.c_str());
     std::exit(2);
-}
-
-bool parseNumber(const std::string& text, double* value)
-{
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(*value);
-}
-
-bool parseSide(const std::string& text, int* side)
-{
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    *side = std::stoi(text);
-    return *side >= 1 && *side <= maxSide;
 }
 
 Options parse(int argc, char** argv)
@@ -80,16 +69,20 @@ Options parse(int argc, char** argv)
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
             std::fputs(usage, stdout);
+            std::fputs(settingsUsage, stdout);
             std::exit(0);
         }
         if (i + 1 >= argc) {
             refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument '" + flag + "'");
         }
         const std::string value = argv[++i];
-        if (flag == "--size") {
-            const std::size_t x = value.find('x');
-            if (x == std::string::npos || !parseSide(value.substr(0, x), &o.width) ||
-                !parseSide(value.substr(x + 1), &o.height)) {
+        std::string why;
+        if (parseSettingOption(flag, value, &o.settings, &why)) {
+            if (!why.empty()) {
+                refuse(why);
+            }
+        } else if (flag == "--size") {
+            if (!parseSize(value, maxSide, &o.width, &o.height)) {
                 refuse("size '" + value + "' is not WxH with both sides from 1 to 8192");
             }
         } else if (flag == "--angle") {
@@ -119,6 +112,17 @@ Options parse(int argc, char** argv)
     }
     if (o.angles.empty()) {
         o.angles.push_back(0);
+    }
+    if (!o.sheet.empty()) {
+        const long long columns = std::min<long long>(sheetColumns, static_cast<long long>(o.angles.size()));
+        const long long rows = (static_cast<long long>(o.angles.size()) + columns - 1) / columns;
+        const long long pixels = columns * o.width * rows * (o.height + labelHeight);
+        if (pixels > maxSheetPixels) {
+            refuse("a sheet of " + std::to_string(o.angles.size()) + " frames at " + std::to_string(o.width) + "x" +
+                   std::to_string(o.height) + " would have " + std::to_string(pixels) +
+                   " pixels, more than the limit of " + std::to_string(maxSheetPixels) +
+                   ": use a smaller --size or fewer angles");
+        }
     }
     return o;
 }
@@ -156,9 +160,17 @@ void checkWritable(const std::string& path)
     }
 }
 
+// Smooth shading turns the right face into a ramp from green to magenta:
+// r = b and r + g = 255. Its greenest end looks like the front face, so only
+// the part at least an eighth of the way to magenta counts.
+bool onRightFaceRamp(const std::uint8_t* p)
+{
+    return p[0] == p[2] && std::abs(p[0] + p[1] - 255) <= 2 && p[0] >= 32;
+}
+
 // A face counts as filled when its colour covers at least one 3x3 block:
 // rims are one pixel wide and a face seen edge-on covers next to nothing.
-std::string facesFilled(const Image& frame)
+std::string facesFilled(const Image& frame, bool smooth)
 {
     struct Named {
         const char* name;
@@ -167,6 +179,7 @@ std::string facesFilled(const Image& frame)
     const Named faces[] = {{"top", 0, 0, 255}, {"bottom", 255, 178, 255}, {"front", 0, 255, 0}, {"right", 255, 0, 255}};
     std::string list;
     for (const Named& f : faces) {
+        const bool ramp = smooth && std::string(f.name) == "right";
         bool found = false;
         for (int y = 1; y + 1 < frame.height && !found; ++y) {
             for (int x = 1; x + 1 < frame.width && !found; ++x) {
@@ -174,7 +187,7 @@ std::string facesFilled(const Image& frame)
                 for (int dy = -1; dy <= 1 && block; ++dy) {
                     for (int dx = -1; dx <= 1 && block; ++dx) {
                         const std::uint8_t* p = frame.at(x + dx, y + dy);
-                        block = p[0] == f.r && std::abs(p[1] - f.g) <= 1 && p[2] == f.b;
+                        block = ramp ? onRightFaceRamp(p) : p[0] == f.r && std::abs(p[1] - f.g) <= 1 && p[2] == f.b;
                     }
                 }
                 found = block;
@@ -187,11 +200,13 @@ std::string facesFilled(const Image& frame)
     return list.empty() ? "no face" : list;
 }
 
-std::string angleText(double angle)
+// "30 deg", and the settings that differ from the demo's: "30 deg, depth usual".
+std::string angleText(double angle, const Settings& settings)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g deg", angle);
-    return text;
+    const std::string changes = describeChanges(settings);
+    return changes.empty() ? std::string(text) : text + (", " + changes);
 }
 
 // Two lines of white text on black, drawn with GLUT's bitmap font.
@@ -264,28 +279,32 @@ int main(int argc, char** argv)
         setenv("DISPLAY", privateDisplay->name().c_str(), 1);
     }
 
-    // Frames are written as they are drawn; only a sheet needs them kept.
-    std::vector<Image> frames;
+    // Frames are written as they are drawn, and a sheet is filled as they
+    // come: at most one frame is held besides the sheet.
+    Image sheet;
+    int columns = 0;
+    const int cellHeight = o.height + labelHeight;
+    if (!o.sheet.empty()) {
+        columns = std::min(sheetColumns, static_cast<int>(o.angles.size()));
+        const int rows = (static_cast<int>(o.angles.size()) + columns - 1) / columns;
+        sheet = Image(columns * o.width, rows * cellHeight);
+    }
     for (std::size_t i = 0; i < o.angles.size(); ++i) {
-        Image frame = renderFrame(o.width, o.height, static_cast<float>(o.angles[i]));
+        const double angle = reduceAngle(o.angles[i]);
+        const Image frame = renderFrame(o.width, o.height, static_cast<float>(angle), o.settings);
         if (!o.out.empty()) {
             save(frame, outputs[i]);
         }
         if (!o.sheet.empty()) {
-            frames.push_back(std::move(frame));
+            const int left = static_cast<int>(i % columns) * o.width;
+            const int top = static_cast<int>(i / columns) * cellHeight;
+            paste(sheet, frame, left, top);
+            const bool smooth = o.settings.shading == Shading::Smooth;
+            paste(sheet, label(o.width, angleText(angle, o.settings), facesFilled(frame, smooth)), left,
+                  top + o.height);
         }
     }
     if (!o.sheet.empty()) {
-        const int columns = std::min(sheetColumns, static_cast<int>(frames.size()));
-        const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
-        const int cellHeight = o.height + labelHeight;
-        Image sheet(columns * o.width, rows * cellHeight);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const int left = static_cast<int>(i % columns) * o.width;
-            const int top = static_cast<int>(i / columns) * cellHeight;
-            paste(sheet, frames[i], left, top);
-            paste(sheet, label(o.width, angleText(o.angles[i]), facesFilled(frames[i])), left, top + o.height);
-        }
         save(sheet, o.sheet);
     }
     releaseGlContext();

@@ -91,12 +91,15 @@ Image readBack(int width, int height)
     return image;
 }
 
-Image renderFrame(int width, int height, float angle)
+Image renderFrame(int width, int height, float angle, const Settings& settings)
 {
     bindOffscreen(width, height);
+    pushRenderSettings(settings);
     reshapeView(width, height);
+    applyViewSettings(settings);
     rotationAngle = angle;
     drawScene();
+    popRenderSettings();
     return readBack(width, height);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image.h"
+#include "settings.h"
 
 // Creates the context once per process (needs $DISPLAY) and sets the render
 // state that main sets before the event loop.
@@ -26,8 +27,9 @@ void bindOffscreen(int width, int height);
 Image readBack(int width, int height);
 
 // Draws one frame at the given window size and spin angle with reshapeView
-// and drawScene, and returns it read back.
-Image renderFrame(int width, int height, float angle);
+// and drawScene, under the given settings (the demo's by default), and
+// returns it read back.
+Image renderFrame(int width, int height, float angle, const Settings& settings = Settings());
 
 // "" when glGetError reports nothing, else the names of the pending errors.
 std::string glErrors();
