@@ -3,6 +3,7 @@
 #   - clang-format, cppcheck and clang-tidy over all the code, clean;
 #   - the suite built with clang++ (warnings as errors);
 #   - the suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the benchmark, built and run once (figures only; nothing is asserted).
 # Installs what is missing; stops at the first failure with a non-zero status.
@@ -52,6 +53,9 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE soak) ||
   fail "the suite failed under the sanitizers"
+
+step "fault trials: every planted fault caught by a sweep"
+tools/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
 step "soak: two minutes of the real demo"
 build_project -DQUELVOR_TESTS=ON >/dev/null || fail "the build failed"

@@ -6,9 +6,19 @@
 
 namespace {
 
-model::Rgb8 colourOf(std::int8_t cls)
+// The colour expected at pixel (x, y), and whether `p` has it: flat colours
+// to within the one step of rounding, the smooth gradient to within two.
+model::Rgb8 colourOf(const model::Prediction& e, std::int8_t cls, int x, int y)
 {
-    return cls >= 0 ? model::faces[cls].colour : model::black;
+    return model::colourAt(e, cls, x + 0.5, y + 0.5);
+}
+
+bool matches(const model::Prediction& e, std::int8_t cls, const std::uint8_t* p, model::Rgb8 c)
+{
+    if (cls == model::Right && e.rightGradient) {
+        return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+    }
+    return sameColour(p, c);
 }
 
 std::string describePixel(std::int8_t cls)
@@ -17,7 +27,7 @@ std::string describePixel(std::int8_t cls)
 }
 
 // Checks one rim sample; on failure says why.
-bool sampleHolds(const model::RimSample& s, const Image& actual, std::string* why)
+bool sampleHolds(const model::Prediction& e, const model::RimSample& s, const Image& actual, std::string* why)
 {
     const int cx = static_cast<int>(std::floor(s.x));
     const int cy = static_cast<int>(std::floor(s.y));
@@ -29,11 +39,12 @@ bool sampleHolds(const model::RimSample& s, const Image& actual, std::string* wh
                std::to_string(cy) + ") but is " + colourText(actual.at(cx, cy)) + " there";
         return false;
     }
-    const model::Rgb8 face = model::faces[s.face].colour;
     for (int y = cy - 1; y <= cy + 1; ++y) {
         for (int x = cx - 1; x <= cx + 1; ++x) {
-            if (!sameColour(actual.at(x, y), face)) {
-                *why = "rim edge " + std::to_string(s.rimEdge) + " should be hidden by the farther " +
+            const auto cls = static_cast<std::int8_t>(s.face);
+            const model::Rgb8 face = colourOf(e, cls, x, y);
+            if (!matches(e, cls, actual.at(x, y), face)) {
+                *why = "rim edge " + std::to_string(s.rimEdge) + " should be hidden by the winning " +
                        model::faces[s.face].name + " face at (" + std::to_string(x) + ", " + std::to_string(y) +
                        "): expected " + colourText(face) + ", found " + colourText(actual.at(x, y));
                 return false;
@@ -64,10 +75,11 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual)
             }
             ++c.pixelsChecked;
             const std::uint8_t* p = actual.at(x, y);
-            if (!sameColour(p, colourOf(cls))) {
+            const model::Rgb8 want = colourOf(expected, cls, x, y);
+            if (!matches(expected, cls, p, want)) {
                 if (c.pixelsWrong++ == 0) {
                     c.firstProblem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                                     describePixel(cls) + " " + colourText(colourOf(cls)) + ", found " + colourText(p);
+                                     describePixel(cls) + " " + colourText(want) + ", found " + colourText(p);
                 }
             }
         }
@@ -75,7 +87,12 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual)
     for (const model::RimSample& s : expected.samples) {
         ++c.samplesChecked;
         std::string why;
-        if (!sampleHolds(s, actual, &why) && c.samplesWrong++ == 0 && c.firstProblem.empty()) {
+        if (s.mustShow) {
+            ++c.samplesShown;
+        } else {
+            ++c.samplesHidden;
+        }
+        if (!sampleHolds(expected, s, actual, &why) && c.samplesWrong++ == 0 && c.firstProblem.empty()) {
             c.firstProblem = why;
         }
     }
@@ -88,7 +105,7 @@ Image expectedPicture(const model::Prediction& expected)
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
-            const model::Rgb8 c = cls == model::edgeBand ? model::Rgb8{128, 128, 128} : colourOf(cls);
+            const model::Rgb8 c = cls == model::edgeBand ? model::Rgb8{128, 128, 128} : colourOf(expected, cls, x, y);
             std::uint8_t* p = picture.at(x, y);
             p[0] = c.r;
             p[1] = c.g;
@@ -124,14 +141,14 @@ Image differencePicture(const model::Prediction& expected, const Image& actual)
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
-            if (cls != model::edgeBand && !sameColour(actual.at(x, y), colourOf(cls))) {
+            if (cls != model::edgeBand && !matches(expected, cls, actual.at(x, y), colourOf(expected, cls, x, y))) {
                 mark(x, y);
             }
         }
     }
     for (const model::RimSample& s : expected.samples) {
         std::string why;
-        if (!sampleHolds(s, actual, &why)) {
+        if (!sampleHolds(expected, s, actual, &why)) {
             mark(static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
         }
     }

@@ -11,6 +11,8 @@ struct Comparison {
     long pixelsChecked = 0;
     long pixelsWrong = 0;
     long samplesChecked = 0;
+    long samplesShown = 0;  // of those, judged to show
+    long samplesHidden = 0; // and judged hidden
     long samplesWrong = 0;
     std::string firstProblem; // where, what was expected, what was found
 

@@ -159,13 +159,72 @@ std::string describe(const FaceSet& set)
     return s.empty() ? "none" : s;
 }
 
-Prediction predict(int width, int height, double angleDeg)
+FaceSet facesDrawn(double angleDeg, const Settings& settings)
+{
+    FaceSet set{};
+    for (int f = 0; f < FaceCount; ++f) {
+        const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg) > 0;
+        const bool frontTowardViewer = innerTowardViewer != (settings.frontFace == FrontFace::Cw);
+        switch (settings.culling) {
+        case Culling::Back:
+            set[f] = frontTowardViewer;
+            break;
+        case Culling::Front:
+            set[f] = !frontTowardViewer;
+            break;
+        case Culling::None:
+            set[f] = true;
+            break;
+        }
+    }
+    return set;
+}
+
+namespace {
+
+// Eye-space z of a face's plane under the eye-space point (ex, ey).
+double faceDepth(Face f, double angleDeg, double ex, double ey)
+{
+    const Vec3 n = toEye(-1.0 * faces[f].outward, angleDeg);
+    const Vec3 c = toEye(halfEdge * faces[f].outward, angleDeg);
+    return c.z - (n.x * (ex - c.x) + n.y * (ey - c.y)) / n.z;
+}
+
+// Window (x, y) back to eye-space x and y.
+void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
+{
+    const double aspect = static_cast<double>(width) / height;
+    const double hx = width > height ? halfView * aspect : halfView;
+    const double hy = width > height ? halfView : halfView / aspect;
+    *ex = (2.0 * x / width - 1.0) * hx;
+    *ey = (2.0 * y / height - 1.0) * hy;
+}
+
+// Of two fragments at one pixel, does the one at eye z `candidate`, drawn
+// later, replace the one at `held`? The depth test keeps the first of equals.
+bool replaces(Depth depth, double candidate, double held)
+{
+    switch (depth) {
+    case Depth::Reversed:
+        return candidate < held; // the farther wins
+    case Depth::Usual:
+        return candidate > held; // the nearer wins
+    case Depth::Off:
+        return true; // the later wins
+    }
+    return true;
+}
+
+} // namespace
+
+Prediction predict(int width, int height, double angleDeg, const Settings& settings)
 {
     Prediction out;
     out.width = width;
     out.height = height;
     out.angle = angleDeg;
-    out.filled = facesFilled(angleDeg);
+    out.settings = settings;
+    out.filled = facesDrawn(angleDeg, settings);
     out.pixels.assign(static_cast<std::size_t>(width) * height, background);
 
     std::array<std::array<Vec3, 4>, FaceCount> eyeCorners{};
@@ -199,9 +258,28 @@ Prediction predict(int width, int height, double angleDeg)
         edges.push_back({a.x, a.y, b.x, b.y});
     }
 
-    // Filled faces: every pixel whose centre lies inside the projected quad.
+    // The right face's model z over the window, from three of its corners:
+    // corners 0 and 1 lie at z = +10, 2 and 3 at z = -10 (see faceCorners).
+    if (settings.shading == Shading::Smooth) {
+        const auto& w = winCorners[Right];
+        const double z[3] = {halfEdge, halfEdge, -halfEdge};
+        const double det = (w[1].x - w[0].x) * (w[2].y - w[0].y) - (w[2].x - w[0].x) * (w[1].y - w[0].y);
+        if (std::abs(det) > 1e-9) {
+            const double a = ((z[1] - z[0]) * (w[2].y - w[0].y) - (z[2] - z[0]) * (w[1].y - w[0].y)) / det;
+            const double b = ((w[1].x - w[0].x) * (z[2] - z[0]) - (w[2].x - w[0].x) * (z[1] - z[0])) / det;
+            out.rightGradient = true;
+            out.rightZ[0] = a;
+            out.rightZ[1] = b;
+            out.rightZ[2] = z[0] - a * w[0].x - b * w[0].y;
+        }
+    }
+
+    // Drawn faces, in drawing order: a pixel whose centre lies inside a
+    // face's quad takes that face unless the depth rule keeps the one
+    // already there.
+    std::vector<double> heldZ(out.pixels.size(), 0.0);
     for (int f = 0; f < FaceCount; ++f) {
-        if (!out.filled[f]) {
+        if (!out.filled[f] || std::abs(facing[f]) < 1e-12) {
             continue;
         }
         const auto& w = winCorners[f];
@@ -218,8 +296,16 @@ Prediction predict(int width, int height, double angleDeg)
         const int iy1 = std::min(height - 1, static_cast<int>(std::ceil(y1)));
         for (int y = iy0; y <= iy1; ++y) {
             for (int x = ix0; x <= ix1; ++x) {
-                if (insideDistance(x + 0.5, y + 0.5, w) > 0) {
-                    out.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::int8_t>(f);
+                if (insideDistance(x + 0.5, y + 0.5, w) <= 0) {
+                    continue;
+                }
+                const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                double ex = 0, ey = 0;
+                toEyeXY(x + 0.5, y + 0.5, width, height, &ex, &ey);
+                const double z = faceDepth(static_cast<Face>(f), angleDeg, ex, ey);
+                if (out.pixels[i] == background || replaces(settings.depth, z, heldZ[i])) {
+                    out.pixels[i] = static_cast<std::int8_t>(f);
+                    heldZ[i] = z;
                 }
             }
         }
@@ -250,9 +336,10 @@ Prediction predict(int width, int height, double angleDeg)
         }
     }
 
-    // Points along each rim: shown where nothing, or a nearer face, is at
-    // that pixel; hidden where a farther face lies behind (the farther
-    // fragment wins). Corners, crossings and edges of faces are left out.
+    // Points along each rim. The rims are drawn after the faces: a point
+    // shows unless the face that won its pixel keeps it out under the depth
+    // rule (with the depth test off, nothing does). Corners, crossings and
+    // edges of faces are left out.
     for (int r = 0; r < 8; ++r) {
         const Segment2& s = edges[faceEdgeCount + r];
         const double len = std::hypot(s.bx - s.ax, s.by - s.ay);
@@ -275,30 +362,54 @@ Prediction predict(int width, int height, double angleDeg)
                 continue;
             }
             const Vec3 eye = rimEye[r][0] + t * (rimEye[r][1] - rimEye[r][0]);
-            int behind = -1;
+            int winner = -1;
+            double winnerZ = 0;
+            bool slanted = false;
             for (int f = 0; f < FaceCount; ++f) {
-                if (out.filled[f] && insideDistance(px, py, winCorners[f]) > 0) {
-                    behind = f;
-                }
-            }
-            RimSample sample{px, py, true, behind, r};
-            if (behind >= 0) {
-                if (behind == Front || facing[behind] < 0.05) {
-                    continue; // green on green, or a face seen almost edge-on
-                }
-                // Depth of the face's plane under the rim point.
-                const Vec3 n = toEye(-1.0 * faces[behind].outward, angleDeg);
-                const Vec3 c = toEye(halfEdge * faces[behind].outward, angleDeg);
-                const double faceZ = c.z - (n.x * (eye.x - c.x) + n.y * (eye.y - c.y)) / n.z;
-                if (std::abs(faceZ - eye.z) < 0.05) {
+                if (!out.filled[f] || insideDistance(px, py, winCorners[f]) <= 0) {
                     continue;
                 }
-                sample.mustShow = faceZ > eye.z; // the face is nearer the viewer
+                slanted = slanted || std::abs(facing[f]) < 0.05;
+                const double z = faceDepth(static_cast<Face>(f), angleDeg, eye.x, eye.y);
+                if (winner < 0 || replaces(settings.depth, z, winnerZ)) {
+                    winner = f;
+                    winnerZ = z;
+                }
+            }
+            if (slanted) {
+                continue; // a face seen almost edge-on
+            }
+            RimSample sample{px, py, true, winner, r};
+            if (winner >= 0) {
+                if (settings.depth != Depth::Off && std::abs(winnerZ - eye.z) < 0.05) {
+                    continue; // too close in depth to call
+                }
+                const Rgb8 shown = colourAt(out, static_cast<std::int8_t>(winner), px, py);
+                if (shown.g > 160 && shown.r < 96) {
+                    continue; // green on (nearly) green
+                }
+                sample.mustShow = replaces(settings.depth, eye.z, winnerZ);
             }
             out.samples.push_back(sample);
         }
     }
     return out;
+}
+
+Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y)
+{
+    if (cls < 0) {
+        return black;
+    }
+    if (cls == Right && p.rightGradient) {
+        const double z = p.rightZ[0] * x + p.rightZ[1] * y + p.rightZ[2];
+        const double t = std::clamp((halfEdge - z) / (2 * halfEdge), 0.0, 1.0); // 0 green, 1 magenta
+        const auto level = [](double v) {
+            return static_cast<std::uint8_t>(std::lround(255.0 * v));
+        };
+        return {level(t), level(1 - t), level(t)};
+    }
+    return faces[cls].colour;
 }
 
 int faceAt(double x, double y, int width, int height, double angleDeg, double margin)

@@ -4,6 +4,12 @@
 // the rim edges, the tilt, the spin and the orthographic view) and shares no
 // code or vertex table with the program, so a slip in the program's tables,
 // winding, colours, projection or depth direction shows up as a mismatch.
+//
+// It also predicts the box under the other drawing settings (which faces are
+// rasterised, which fragment wins where they overlap, the rims, smooth
+// shading). The one thing it takes as given rather than deriving is the
+// order in which the program draws: the top, bottom, front and right faces,
+// then the rims. That order decides who wins when the depth test is off.
 #ifndef QUELVOR_FRAME_MODEL_H
 #define QUELVOR_FRAME_MODEL_H
 
@@ -11,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "settings.h"
 
 namespace model {
 
@@ -22,6 +30,7 @@ struct Rgb8 {
     std::uint8_t r, g, b;
 };
 
+// In the order the program draws them.
 enum Face { Top, Bottom, Front, Right, FaceCount };
 
 struct FaceInfo {
@@ -49,6 +58,11 @@ double inwardFacing(Face face, double angleDeg);
 
 // The faces whose inner side is turned toward the viewer.
 FaceSet facesFilled(double angleDeg);
+
+// The faces rasterised under the settings' culling and winding. Every face
+// is wound counter-clockwise as seen from inside, so its inner side is its
+// front side under a ccw front face and its back side under cw.
+FaceSet facesDrawn(double angleDeg, const Settings& settings);
 std::string describe(const FaceSet& set); // e.g. "top+right", or "none"
 
 // Pixel classes of a prediction.
@@ -57,8 +71,8 @@ constexpr std::int8_t background = -1;
 
 struct RimSample {
     double x, y;   // window position of a point on a rim edge
-    bool mustShow; // true: drawn green; false: hidden by a farther face
-    int face;      // face behind the point, or -1 for none
+    bool mustShow; // true: drawn green; false: hidden by the face that wins there
+    int face;      // the face whose colour shows at the point, or -1 for none
     int rimEdge;   // which of the eight rim edges
 };
 
@@ -66,14 +80,23 @@ struct Prediction {
     int width = 0;
     int height = 0;
     double angle = 0;
-    FaceSet filled{};
+    Settings settings;
+    FaceSet filled{}; // the faces rasterised
+    // Under smooth shading the right face runs from green at model z = +10
+    // to magenta at z = -10, affine in z: z = a x + b y + c at window (x, y).
+    bool rightGradient = false;
+    double rightZ[3] = {0, 0, 0};
     std::vector<std::int8_t> pixels; // row 0 at the bottom
     std::vector<RimSample> samples;
 
     std::int8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-Prediction predict(int width, int height, double angleDeg);
+Prediction predict(int width, int height, double angleDeg, const Settings& settings = Settings());
+
+// The colour a pixel of this class should have at window (x, y): the face's
+// flat colour, the right face's gradient under smooth shading, or black.
+Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y);
 
 // The filled face whose projection contains window point (x, y) at least
 // `margin` pixels inside its edges, or -1 when there is none.

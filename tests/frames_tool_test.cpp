@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "frame_model.h"
 #include "image.h"
 #include "process.h"
+#include "settings.h"
 
 namespace {
 
@@ -81,6 +83,90 @@ TEST_F(FramesToolTest, ATurnWritesANumberedSeriesAndASheet)
     EXPECT_GT(white, 100) << "no label text under the frames";
 }
 
+// Any finite angle draws the frame of its remainder in one turn: huge ones
+// included, which once drew an all-black frame and reported success.
+TEST_F(FramesToolTest, AnyFiniteAngleDrawsTheFrameOfItsRemainder)
+{
+    struct Case {
+        const char* given;
+        const char* same;
+        double reduced;
+    };
+    const Case cases[] = {{"1e39", "352", 352}, {"-90", "270", 270}, {"-1e300", "", std::fmod(-1e300, 360.0) + 360.0}};
+    for (const Case& c : cases) {
+        const std::string a = dir + "/a.png", b = dir + "/b.png";
+        const Outcome o = run({"--size", "160x120", "--angle", c.given, "--out", a});
+        ASSERT_TRUE(o.exited && o.status == 0) << c.given << ": " << o.stderrText;
+        Image frame;
+        std::string error;
+        ASSERT_TRUE(readPng(a, &frame, &error)) << error;
+        const Comparison cmp = compareFrame(model::predict(160, 120, c.reduced), frame);
+        EXPECT_TRUE(cmp.ok()) << c.given << " drawn as " << c.reduced << ": " << cmp.firstProblem;
+        if (*c.same) {
+            ASSERT_EQ(run({"--size", "160x120", "--angle", c.same, "--out", b}).status, 0);
+            Image other;
+            ASSERT_TRUE(readPng(b, &other, &error)) << error;
+            EXPECT_EQ(frame.rgb, other.rgb) << c.given << " and " << c.same << " differ";
+        }
+    }
+}
+
+// Each setting reaches the picture: the frame matches the model under it and
+// not the demo's. (At 30 degrees each of them changes the picture; at 150,
+// for one, culling none does not: the far faces cover the whole box.)
+TEST_F(FramesToolTest, EachSettingReachesTheFrame)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Settings settings;
+    };
+    Settings none, cw, usual, off, smooth;
+    none.culling = Culling::None;
+    cw.frontFace = FrontFace::Cw;
+    usual.depth = Depth::Usual;
+    off.depth = Depth::Off;
+    smooth.shading = Shading::Smooth;
+    const Case cases[] = {{{"--culling", "none"}, none},
+                          {{"--front-face", "cw"}, cw},
+                          {{"--depth", "usual"}, usual},
+                          {{"--depth", "off"}, off},
+                          {{"--shading", "smooth"}, smooth}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "200x150", "--angle", "30", "--out", dir + "/f.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+        Image frame;
+        std::string error;
+        ASSERT_TRUE(readPng(dir + "/f.png", &frame, &error)) << error;
+        const model::Prediction expected = model::predict(200, 150, 30, c.settings);
+        const Comparison cmp = compareFrame(expected, frame);
+        EXPECT_TRUE(cmp.ok()) << describeChanges(c.settings) << ": " << cmp.firstProblem;
+        // And it differs from the demo's own frame in at least some pixels.
+        EXPECT_FALSE(compareFrame(model::predict(200, 150, 30), frame).ok()) << describeChanges(c.settings);
+    }
+}
+
+// cmake --install puts the programs into PREFIX/bin, and they run from there.
+TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
+{
+    const std::string prefix = dir + "/prefix";
+    Process install({QUELVOR_CMAKE, "--install", QUELVOR_BUILD_DIR, "--prefix", prefix}, {});
+    const Outcome installed = install.wait(120);
+    ASSERT_TRUE(installed.exited && installed.status == 0) << installed.stderrText;
+    for (const char* program : {"quelvor", "quelvor-frames"}) {
+        EXPECT_EQ(access((prefix + "/bin/" + program).c_str(), X_OK), 0) << program << " not installed";
+    }
+    Process frames({prefix + "/bin/quelvor-frames", "--size", "200x100", "--angle", "42", "--out", dir + "/f.png"}, {});
+    const Outcome o = frames.wait(60);
+    ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+    Image frame;
+    std::string error;
+    ASSERT_TRUE(readPng(dir + "/f.png", &frame, &error)) << error;
+    const Comparison c = compareFrame(model::predict(200, 100, 42), frame);
+    EXPECT_TRUE(c.ok()) << c.firstProblem;
+}
+
 // The members are read through GetParam(), which cppcheck does not follow.
 struct BadInput {
     // cppcheck-suppress unusedStructMember
@@ -106,6 +192,16 @@ const BadInput badInputs[] = {
     {"no output", {"--angle", "0"}, "nothing to write"},
     {"value missing", {"--out"}, "--out needs a value"},
     {"unknown option", {"--colour", "red", "--out", "@/a.png"}, "unknown option"},
+    {"sheet past the limit", {"--size", "8192x8192", "--turn", "0.25", "--sheet", "@/s.png"}, "more than the limit"},
+    {"large sheet past the limit",
+     {"--size", "4000x4000", "--turn", "30", "--sheet", "@/s.png"},
+     "more than the limit"},
+    {"culling unknown",
+     {"--culling", "sideways", "--out", "@/a.png"},
+     "--culling 'sideways' is not one of back|front|none"},
+    {"front face unknown", {"--front-face", "left", "--out", "@/a.png"}, "--front-face 'left' is not one of ccw|cw"},
+    {"depth unknown", {"--depth", "near", "--out", "@/a.png"}, "--depth 'near' is not one of reversed|usual|off"},
+    {"shading unknown", {"--shading", "Smooth", "--out", "@/a.png"}, "--shading 'Smooth' is not one of flat|smooth"},
 };
 
 class FramesToolBadInput : public FramesToolTest, public ::testing::WithParamInterface<BadInput> {};

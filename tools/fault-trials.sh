@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Shows that the frame sweep bites: plants one fault at a time in a copy of
-# the sources, builds the sweep against it and expects it to fail.
+# Shows that the sweeps bite: plants one fault at a time in a copy of the
+# sources, rebuilds the sweep against it and expects the sweep to report a
+# frame that differs from the model. Any other failure (a build that breaks,
+# an X server that does not start) is a failed trial, not a catch.
 # Takes a few minutes; prints one line per fault with the sweep's verdict.
 #
 #   tools/fault-trials.sh            (needs what ./test.sh installs)
@@ -9,36 +11,66 @@ cd "$(dirname "$0")/.." || exit 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | file | sed expression
+main='SweepTest.EveryFrame*'
+settings='SettingsSweepTest.*'
+
+# name | file | sed expression | sweep
 faults=(
-  "near and far planes in the usual order|src/reshape_view.cpp|s/25\.0, -25\.0);/-25.0, 25.0);/"
-  "top face wound the other way|src/draw_scene.cpp|s/topFace\[4\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/"
-  "smooth shading|src/render_state.cpp|s/GL_FLAT/GL_SMOOTH/"
-  "bottom face colour changed|src/draw_scene.cpp|s/pink = {1.0f, 0.7f, 1.0f}/pink = {1.0f, 0.6f, 1.0f}/"
-  "aspect correction dropped|src/reshape_view.cpp|s/25\.0 \* aspect/25.0/g; s/25\.0 \* r/25.0/g"
-  "tilt sign flipped|src/draw_scene.cpp|s/glRotatef(-30\.0f/glRotatef(30.0f/"
+  "near and far planes in the usual order|src/reshape_view.cpp|s/25\.0, -25\.0);/-25.0, 25.0);/|$main"
+  "top face wound the other way|src/draw_scene.cpp|s/topFace\[4\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/|$main"
+  "smooth shading|src/render_state.cpp|s/GL_FLAT/GL_SMOOTH/|$main"
+  "bottom face colour changed|src/draw_scene.cpp|s/pink = {1.0f, 0.7f, 1.0f}/pink = {1.0f, 0.6f, 1.0f}/|$main"
+  "aspect correction dropped|src/reshape_view.cpp|s/25\.0 \* aspect/25.0/g; s/25\.0 \* r/25.0/g|$main"
+  "tilt sign flipped|src/draw_scene.cpp|s/glRotatef(-30\.0f/glRotatef(30.0f/|$main"
+  "wide extents from the integer quotient width / height|src/reshape_view.cpp|s/25\.0 \* aspect/25.0 * (width \/ height)/g|$main"
+  "rims two pixels wide|src/draw_scene.cpp|s/^    glBegin(GL_LINE_LOOP);/    glLineWidth(2.0f);\n    glBegin(GL_LINE_LOOP);/|$main"
+  "usual depth order left reversed|src/settings.cpp|s/glLoadMatrixd(flipZ);/glLoadIdentity();/|$settings"
+  "smooth shading left flat|src/settings.cpp|s/glShadeModel(GL_SMOOTH)/glShadeModel(GL_FLAT)/|$settings"
+  "culling front culls the back|src/settings.cpp|s/glCullFace(GL_FRONT)/glCullFace(GL_BACK)/|$settings"
+  "clockwise front face left counter-clockwise|src/settings.cpp|s/glFrontFace(GL_CW)/glFrontFace(GL_CCW)/|$settings"
+  "depth off leaves the test on|src/settings.cpp|s/glDisable(GL_DEPTH_TEST)/glEnable(GL_DEPTH_TEST)/|$settings"
 )
 
+# One copy and one build; each trial changes one file and rebuilds what depends on it.
+mkdir -p "$work/src"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src"
+if ! { cmake -S "$work/src" -B "$work/build" -DQUELVOR_WERROR=OFF >/dev/null &&
+       cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null; }; then
+  echo "fault-trials: the unchanged sources do not build" >&2
+  exit 1
+fi
+
 failed_to_bite=0
+caught=0
 for entry in "${faults[@]}"; do
-  IFS='|' read -r name file expr <<<"$entry"
-  rm -rf "$work/src" && mkdir -p "$work/src"
-  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src"
+  IFS='|' read -r name file expr filter <<<"$entry"
+  cp "$file" "$work/src/$file"
   sed -i "$expr" "$work/src/$file"
   if cmp -s "$file" "$work/src/$file"; then
     echo "FAULT NOT PLANTED: $name (the sed expression no longer matches $file)"
     failed_to_bite=1
     continue
   fi
-  cmake -S "$work/src" -B "$work/build" >/dev/null && cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null ||
-    { echo "BUILD FAILED: $name"; failed_to_bite=1; continue; }
-  if out=$(xvfb-run -a "$work/build/tests/sweep_tests" --gtest_filter='SweepTest.EveryFrame*' 2>&1); then
-    echo "NOT CAUGHT: $name"
+  if ! cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
+    echo "BUILD FAILED: $name"
     failed_to_bite=1
   else
-    echo "caught: $name"
-    echo "$out" | grep -m1 -E ' deg .*differ from the model' | sed 's/^/    /'
+    out=$(xvfb-run -a -s "-noreset" "$work/build/tests/sweep_tests" --gtest_filter="$filter" 2>&1)
+    mismatch=$(echo "$out" | grep -m1 -E 'differ from the model')
+    if [ -n "$mismatch" ]; then
+      echo "caught: $name"
+      echo "    $mismatch"
+      caught=$((caught + 1))
+    elif echo "$out" | grep -q '\[  PASSED  \]'; then
+      echo "NOT CAUGHT: $name"
+      failed_to_bite=1
+    else
+      echo "TRIAL FAILED (no verdict from the sweep): $name"
+      echo "$out" | tail -n 5 | sed 's/^/    /'
+      failed_to_bite=1
+    fi
   fi
-  rm -rf "$work/build"
+  cp "$file" "$work/src/$file"
 done
+echo "fault trials: $caught of ${#faults[@]} faults caught"
 exit $failed_to_bite
