@@ -11,6 +11,7 @@
 
 #include "frame_check.h"
 #include "frame_model.h"
+#include "gif.h"
 #include "image.h"
 #include "process.h"
 #include "settings.h"
@@ -123,8 +124,8 @@ TEST_F(FramesToolTest, EachSettingReachesTheFrame)
     Settings none, cw, usual, off, smooth;
     none.culling = Culling::None;
     cw.frontFace = FrontFace::Cw;
-    usual.depth = Depth::Usual;
-    off.depth = Depth::Off;
+    usual.depth = DepthOrder::Usual;
+    off.depth = DepthOrder::Off;
     smooth.shading = Shading::Smooth;
     const Case cases[] = {{{"--culling", "none"}, none},
                           {{"--front-face", "cw"}, cw},
@@ -144,6 +145,63 @@ TEST_F(FramesToolTest, EachSettingReachesTheFrame)
         EXPECT_TRUE(cmp.ok()) << describeChanges(c.settings) << ": " << cmp.firstProblem;
         // And it differs from the demo's own frame in at least some pixels.
         EXPECT_FALSE(compareFrame(model::predict(200, 150, 30), frame).ok()) << describeChanges(c.settings);
+    }
+}
+
+// One command, one animation: every frame as drawn, looping for ever, with
+// the delays asked for.
+TEST_F(FramesToolTest, AGifHoldsEveryFrameOfTheTurnLoopingWithItsDelay)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t frames;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {{"--turn", "30"}, 12, 500},                                  // 6 s for the turn
+        {{"--turn", "2"}, 180, 30},                                   // 33.3 ms, rounded to 10 ms
+        {{"--turn", "0.25"}, 1440, 20},                               // 4.2 ms, raised to the 20 ms floor
+        {{"--angle", "10", "--angle", "20", "--delay", "45"}, 2, 50}, // 45 ms rounded
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "64x48", "--gif", dir + "/t.gif", "--out", dir + "/f.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+        DecodedGif gif;
+        std::string error;
+        ASSERT_TRUE(readGif(dir + "/t.gif", &gif, &error)) << error;
+        EXPECT_TRUE(gif.loopsForever);
+        ASSERT_EQ(gif.frames.size(), c.frames);
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            EXPECT_EQ(gif.delaysMs[i], c.delayMs) << "frame " << i;
+        }
+        // Spot frames: bit-identical to the PNG written beside it, and right.
+        for (std::size_t i : {std::size_t{0}, c.frames / 2, c.frames - 1}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f-%03zu.png", i);
+            Image png;
+            ASSERT_TRUE(readPng(dir + (c.frames == 1 ? "/f.png" : name), &png, &error)) << error;
+            EXPECT_EQ(gif.frames[i].rgb, png.rgb) << "frame " << i;
+        }
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+    }
+}
+
+TEST_F(FramesToolTest, EveryGifFrameMatchesTheModel)
+{
+    const Outcome o = run({"--size", "200x150", "--turn", "15", "--culling", "none", "--gif", dir + "/t.gif"});
+    ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+    DecodedGif gif;
+    std::string error;
+    ASSERT_TRUE(readGif(dir + "/t.gif", &gif, &error)) << error;
+    ASSERT_EQ(gif.frames.size(), 24u);
+    Settings none;
+    none.culling = Culling::None;
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+        const Comparison c = compareFrame(model::predict(200, 150, 15.0 * static_cast<double>(i), none), gif.frames[i]);
+        EXPECT_TRUE(c.ok()) << "frame " << i << ": " << c.firstProblem;
     }
 }
 
@@ -201,6 +259,14 @@ const BadInput badInputs[] = {
      "--culling 'sideways' is not one of back|front|none"},
     {"front face unknown", {"--front-face", "left", "--out", "@/a.png"}, "--front-face 'left' is not one of ccw|cw"},
     {"depth unknown", {"--depth", "near", "--out", "@/a.png"}, "--depth 'near' is not one of reversed|usual|off"},
+    {"delay not a number", {"--turn", "90", "--gif", "@/t.gif", "--delay", "fast"}, "delay 'fast' is not"},
+    {"delay too short", {"--turn", "90", "--gif", "@/t.gif", "--delay", "10"}, "from 20 to 655350"},
+    {"delay too long", {"--turn", "90", "--gif", "@/t.gif", "--delay", "655351"}, "from 20 to 655350"},
+    {"delay not whole", {"--turn", "90", "--gif", "@/t.gif", "--delay", "25.5"}, "whole number"},
+    {"delay without a gif", {"--turn", "90", "--out", "@/t.png", "--delay", "50"}, "--delay is for --gif"},
+    {"gif is a folder", {"--turn", "90", "--gif", "@"}, "it is a folder"},
+    {"gif in a missing folder", {"--turn", "90", "--gif", "@/no/such/t.gif"}, "cannot write"},
+    {"gif is a pipe", {"--turn", "90", "--gif", "@/pipe", "--out", "@/a.png"}, "it is not a plain file"},
     {"shading unknown", {"--shading", "Smooth", "--out", "@/a.png"}, "--shading 'Smooth' is not one of flat|smooth"},
 };
 

@@ -5,12 +5,15 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <vector>
 
 #include "process.h"
 
+// The linker's --wrap option fixes these names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 pid_t __real_fork();
 int __real_kill(pid_t pid, int sig);
@@ -54,6 +57,7 @@ pid_t __wrap_waitpid(pid_t pid, int* status, int options)
 }
 
 } // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -69,12 +73,7 @@ protected:
 
     static bool anyNonPositive(const std::vector<pid_t>& pids)
     {
-        for (pid_t p : pids) {
-            if (p <= 0) {
-                return true;
-            }
-        }
-        return false;
+        return std::any_of(pids.begin(), pids.end(), [](pid_t p) { return p <= 0; });
     }
 };
 

@@ -151,7 +151,7 @@ TEST_F(WindowTest, AWideWindowShowsTheBoxAtTheSameScaleUnstretched)
             ASSERT_TRUE(x->resize(w, width, height, 5)) << "window not resized to " << width << "x" << height;
             // Redrawn at the new size: the box centred in the wider window.
             waitForPicture(
-                w, [&](const Image& shot) { return centredIn(shot, width, height); }, 5);
+                w, [wide = width, tall = height](const Image& shot) { return centredIn(shot, wide, tall); }, 5);
         }
         for (int shot = 0; shot < 5; ++shot) {
             const Image image = x->capture(w);

@@ -5,6 +5,7 @@
 //   quelvor-frames --turn 30 --out turn.png          (turn-000.png, turn-001.png, ...)
 //   quelvor-frames --angle 0 --angle 90 --sheet sheet.png
 //   quelvor-frames --culling none --angle 30 --out outside.png
+//   quelvor-frames --size 300x300 --turn 2 --gif turn.gif
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
 #include <GL/glut.h>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "gif.h"
 #include "image.h"
 #include "offscreen.h"
 #include "options.h"
@@ -38,13 +40,17 @@ constexpr long long maxSheetPixels = 64LL * 1024 * 1024;
 
 const char usage[] =
     "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
-    "                      [settings]\n"
+    "                      [--gif FILE.gif [--delay MS]] [settings]\n"
     "  --size WxH     window size in pixels, each side 1..8192 (default 400x400)\n"
     "  --angle DEG    spin angle in degrees, any finite number; may be given more than once\n"
     "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
     "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"
     "  --sheet FILE   all frames side by side, each labelled with its angle and the faces filled;\n"
     "                 at most 67108864 pixels (64 Mi, 192 MiB) in all, or it is refused\n"
+    "  --gif FILE     all frames as one animated GIF that loops for ever; exact colours up to\n"
+    "                 256, else the 256 most frequent kept and the rest drawn as the nearest\n"
+    "  --delay MS     time per GIF frame, 20..655350 ms, rounded to 10 ms (default: a whole\n"
+    "                 animation lasts 6 s, at least 20 ms a frame)\n"
     "settings (the demo's by default):\n";
 
 struct Options {
@@ -53,6 +59,8 @@ struct Options {
     std::vector<double> angles; // as given
     std::string out;
     std::string sheet;
+    std::string gif;
+    int delayMs = 0; // 0: the default
     Settings settings;
 };
 
@@ -103,15 +111,29 @@ Options parse(int argc, char** argv)
             o.out = value;
         } else if (flag == "--sheet") {
             o.sheet = value;
+        } else if (flag == "--gif") {
+            o.gif = value;
+        } else if (flag == "--delay") {
+            double ms = 0;
+            if (!parseNumber(value, &ms) || ms != std::floor(ms) || ms < 20 || ms > 655350) {
+                refuse("delay '" + value + "' is not a whole number of milliseconds from 20 to 655350");
+            }
+            o.delayMs = static_cast<int>(std::lround(ms / 10.0)) * 10;
         } else {
             refuse("unknown option '" + flag + "'");
         }
     }
-    if (o.out.empty() && o.sheet.empty()) {
-        refuse("nothing to write: give --out or --sheet (see --help)");
+    if (o.out.empty() && o.sheet.empty() && o.gif.empty()) {
+        refuse("nothing to write: give --out, --sheet or --gif (see --help)");
+    }
+    if (o.delayMs != 0 && o.gif.empty()) {
+        refuse("--delay is for --gif");
     }
     if (o.angles.empty()) {
         o.angles.push_back(0);
+    }
+    if (o.delayMs == 0) {
+        o.delayMs = defaultGifDelay(o.angles.size());
     }
     if (!o.sheet.empty()) {
         const long long columns = std::min<long long>(sheetColumns, static_cast<long long>(o.angles.size()));
@@ -262,6 +284,9 @@ int main(int argc, char** argv)
     if (!o.sheet.empty()) {
         outputs.push_back(o.sheet);
     }
+    if (!o.gif.empty()) {
+        outputs.push_back(o.gif);
+    }
     for (const std::string& path : outputs) {
         checkWritable(path);
     }
@@ -289,11 +314,30 @@ int main(int argc, char** argv)
         const int rows = (static_cast<int>(o.angles.size()) + columns - 1) / columns;
         sheet = Image(columns * o.width, rows * cellHeight);
     }
+    // A GIF's palette must be known before its first frame: a first pass
+    // draws every frame only to count its colours.
+    GifPalette palette;
+    std::unique_ptr<GifWriter> gif;
+    if (!o.gif.empty()) {
+        for (const double angle : o.angles) {
+            palette.count(renderFrame(o.width, o.height, static_cast<float>(reduceAngle(angle)), o.settings));
+        }
+        palette.finish();
+        std::string error;
+        gif = GifWriter::open(o.gif, o.width, o.height, palette, o.delayMs, true, &error);
+        if (!gif) {
+            refuse(error);
+        }
+    }
     for (std::size_t i = 0; i < o.angles.size(); ++i) {
         const double angle = reduceAngle(o.angles[i]);
         const Image frame = renderFrame(o.width, o.height, static_cast<float>(angle), o.settings);
         if (!o.out.empty()) {
             save(frame, outputs[i]);
+        }
+        std::string error;
+        if (gif && !gif->add(frame, &error)) {
+            refuse(error);
         }
         if (!o.sheet.empty()) {
             const int left = static_cast<int>(i % columns) * o.width;
@@ -306,6 +350,13 @@ int main(int argc, char** argv)
     }
     if (!o.sheet.empty()) {
         save(sheet, o.sheet);
+    }
+    if (gif) {
+        std::string error;
+        if (!gif->close(&error)) {
+            refuse(error);
+        }
+        std::printf("%s\n", o.gif.c_str());
     }
     releaseGlContext();
     return 0;
