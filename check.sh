@@ -5,6 +5,7 @@
 #   - the suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
+#   - the Windows build (./build-windows.sh), run under wine;
 #   - the benchmark, built and run once (figures only; nothing is asserted).
 # Installs what is missing; stops at the first failure with a non-zero status.
 set -uo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")" || exit 1
 . tools/deps.sh
 
 need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
-  libclang-rt-14-dev libbenchmark-dev || exit 1
+  libclang-rt-14-dev libbenchmark-dev wine64 || exit 1
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "check.sh: $*" >&2; exit 1; }
@@ -38,7 +39,7 @@ run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|tools|tests|bench)/" 
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
 step "suite, clang++ build"
-(cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE soak) ||
+(cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE 'soak|wine') ||
   fail "the suite failed in the clang++ build"
 
 step "suite, AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -51,7 +52,7 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  with_display ctest --output-on-failure --timeout 900 -j 2 -LE soak) ||
+  with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine') ||
   fail "the suite failed under the sanitizers"
 
 step "fault trials: every planted fault caught by a sweep"
@@ -60,6 +61,11 @@ tools/fault-trials.sh || fail "a planted fault was not caught (see above)"
 step "soak: two minutes of the real demo"
 build_project -DQUELVOR_TESTS=ON >/dev/null || fail "the build failed"
 (cd build && with_display ctest --verbose -L soak) || fail "the soak failed"
+
+step "Windows: the cross-built quelvor.exe under wine"
+./build-windows.sh || fail "the Windows build failed"
+(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
+  fail "the Windows build did not pass under wine"
 
 step "benchmark"
 ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||

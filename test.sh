@@ -12,8 +12,9 @@ if ! build_project -DQUELVOR_TESTS=ON; then
   exit 1
 fi
 
-# The two-minute soak is left to ./check.sh; name it (./test.sh -L soak) to run it here.
-if [ $# -eq 0 ]; then set -- -LE soak; fi
+# The two-minute soak and the Windows build under wine are left to
+# ./check.sh; name them (./test.sh -L soak) to run them here.
+if [ $# -eq 0 ]; then set -- -LE 'soak|wine'; fi
 cd build || exit 1
 with_display ctest --output-on-failure --timeout 600 -j 2 "$@"
 status=$?

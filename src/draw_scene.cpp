@@ -5,7 +5,7 @@
 // corners counter-clockwise as seen from inside the box, so its front side is
 // its inner side: culling back faces keeps exactly those faces whose inside is
 // turned toward the viewer.
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include "quelvor.h"
 

@@ -1,6 +1,6 @@
 // Start-up: one double-buffered RGB window with a depth buffer, the fixed
 // render state every frame relies on, the callbacks, then GLUT's event loop.
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include "quelvor.h"
 

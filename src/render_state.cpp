@@ -1,5 +1,5 @@
 // The fixed render state that every frame relies on, set once at start-up.
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include "quelvor.h"
 

@@ -1,5 +1,5 @@
 // Reshape: keep model units square on screen whatever the window's shape.
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include "quelvor.h"
 

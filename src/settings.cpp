@@ -1,7 +1,7 @@
 // Settings applied as GL state on top of the demo's own calls.
 #include "settings.h"
 
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include <cstddef>
 
@@ -19,7 +19,7 @@ struct Names<FrontFace> {
     static constexpr const char* list[] = {"ccw", "cw"};
 };
 template <>
-struct Names<Depth> {
+struct Names<DepthOrder> {
     static constexpr const char* list[] = {"reversed", "usual", "off"};
 };
 template <>
@@ -57,7 +57,7 @@ const char* settingName(FrontFace f)
 {
     return nameOf(f);
 }
-const char* settingName(Depth d)
+const char* settingName(DepthOrder d)
 {
     return nameOf(d);
 }
@@ -74,7 +74,7 @@ bool parseSetting(const std::string& name, FrontFace* out)
 {
     return parse(name, out);
 }
-bool parseSetting(const std::string& name, Depth* out)
+bool parseSetting(const std::string& name, DepthOrder* out)
 {
     return parse(name, out);
 }
@@ -94,7 +94,7 @@ std::string settingChoices()
 }
 template std::string settingChoices<Culling>();
 template std::string settingChoices<FrontFace>();
-template std::string settingChoices<Depth>();
+template std::string settingChoices<DepthOrder>();
 template std::string settingChoices<Shading>();
 
 std::string describeChanges(const Settings& s)
@@ -124,7 +124,7 @@ Settings settingsCombination(int index)
     Settings s;
     s.shading = static_cast<Shading>(index % 2);
     index /= 2;
-    s.depth = static_cast<Depth>(index % 3);
+    s.depth = static_cast<DepthOrder>(index % 3);
     index /= 3;
     s.frontFace = static_cast<FrontFace>(index % 2);
     index /= 2;
@@ -144,7 +144,7 @@ void pushRenderSettings(const Settings& s)
     if (s.frontFace != demo.frontFace) {
         glFrontFace(GL_CW);
     }
-    if (s.depth == Depth::Off) {
+    if (s.depth == DepthOrder::Off) {
         glDisable(GL_DEPTH_TEST);
     }
     if (s.shading != demo.shading) {
@@ -159,7 +159,7 @@ void popRenderSettings()
 
 void applyViewSettings(const Settings& s)
 {
-    if (s.depth == Depth::Usual) {
+    if (s.depth == DepthOrder::Usual) {
         // Window depth = -(z of the demo's projection): near and far swap,
         // and with the same less-than test the nearer fragment wins.
         GLdouble demo[16];

@@ -13,13 +13,13 @@ enum class Culling { Back, Front, None };
 enum class FrontFace { Ccw, Cw };
 // Reversed: the farther fragment wins (the demo). Usual: the nearer wins.
 // Off: no depth test, so the fragment drawn later wins.
-enum class Depth { Reversed, Usual, Off };
+enum class DepthOrder { Reversed, Usual, Off };
 enum class Shading { Flat, Smooth };
 
 struct Settings {
     Culling culling = Culling::Back;
     FrontFace frontFace = FrontFace::Ccw;
-    Depth depth = Depth::Reversed;
+    DepthOrder depth = DepthOrder::Reversed;
     Shading shading = Shading::Flat;
 
     bool operator==(const Settings& o) const
@@ -32,13 +32,13 @@ struct Settings {
 // The names used on command lines and in labels: "back", "ccw", "usual", ...
 const char* settingName(Culling c);
 const char* settingName(FrontFace f);
-const char* settingName(Depth d);
+const char* settingName(DepthOrder d);
 const char* settingName(Shading s);
 
 // Parses one name; false (and *out untouched) when it is not one of them.
 bool parseSetting(const std::string& name, Culling* out);
 bool parseSetting(const std::string& name, FrontFace* out);
-bool parseSetting(const std::string& name, Depth* out);
+bool parseSetting(const std::string& name, DepthOrder* out);
 bool parseSetting(const std::string& name, Shading* out);
 
 // The allowed names of one setting, as "back|front|none".

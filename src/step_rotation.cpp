@@ -1,5 +1,5 @@
 // The clock: one fixed step per timer tick, however often ticks arrive.
-#include <GL/glut.h>
+#include "glut_header.h"
 
 #include "quelvor.h"
 

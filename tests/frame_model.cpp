@@ -202,14 +202,14 @@ void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
 
 // Of two fragments at one pixel, does the one at eye z `candidate`, drawn
 // later, replace the one at `held`? The depth test keeps the first of equals.
-bool replaces(Depth depth, double candidate, double held)
+bool replaces(DepthOrder depth, double candidate, double held)
 {
     switch (depth) {
-    case Depth::Reversed:
+    case DepthOrder::Reversed:
         return candidate < held; // the farther wins
-    case Depth::Usual:
+    case DepthOrder::Usual:
         return candidate > held; // the nearer wins
-    case Depth::Off:
+    case DepthOrder::Off:
         return true; // the later wins
     }
     return true;
@@ -381,7 +381,7 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
             }
             RimSample sample{px, py, true, winner, r};
             if (winner >= 0) {
-                if (settings.depth != Depth::Off && std::abs(winnerZ - eye.z) < 0.05) {
+                if (settings.depth != DepthOrder::Off && std::abs(winnerZ - eye.z) < 0.05) {
                     continue; // too close in depth to call
                 }
                 const Rgb8 shown = colourAt(out, static_cast<std::int8_t>(winner), px, py);

@@ -93,7 +93,7 @@ TEST(OptionsTest, EveryCombinationOfSettingsComesOnceWithTheDemosFirst)
     }
     Settings s;
     s.culling = Culling::None;
-    s.depth = Depth::Usual;
+    s.depth = DepthOrder::Usual;
     EXPECT_EQ(describeChanges(s), "culling none, depth usual");
     s = Settings();
     s.frontFace = FrontFace::Cw;

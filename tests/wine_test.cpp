@@ -1,0 +1,125 @@
+// The Windows build (./build-windows.sh) under wine, on a private X server:
+// the window, its picture against the model, and a close request.
+//
+//   QUELVOR_WINDOWS_EXE=$PWD/build-windows/quelvor.exe ctest -L wine
+//   (QUELVOR_WINE_SCREENSHOT=FILE.png also keeps the screenshot)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "frame_check.h"
+#include "frame_model.h"
+#include "process.h"
+#include "temp_dir.h"
+#include "virtual_display.h"
+#include "x_client.h"
+
+namespace {
+
+const char wineLoader[] = "/usr/lib/wine/wine64";
+const char wineServer[] = "/usr/lib/wine/wineserver";
+
+bool lit(const Image& shot)
+{
+    for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
+        if (shot.rgb[i] > 40) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* exe = std::getenv("QUELVOR_WINDOWS_EXE");
+        ASSERT_TRUE(exe && *exe) << "set QUELVOR_WINDOWS_EXE to the quelvor.exe that ./build-windows.sh made";
+        executable = exe;
+        std::string error;
+        server = VirtualDisplay::start("1024x768x24", &error);
+        ASSERT_TRUE(server) << error;
+        prefix = std::make_unique<TempDir>();
+        // No prompts to install .NET or a browser engine into the prefix.
+        env = {{"DISPLAY", server->name()},
+               {"WINEPREFIX", prefix->path()},
+               {"WINEDEBUG", "-all"},
+               {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+        Process boot({wineLoader, "wineboot", "-i"}, env);
+        const Outcome booted = boot.wait(180);
+        ASSERT_TRUE(booted.exited && booted.status == 0) << "wineboot: " << booted.stderrText;
+        x = std::make_unique<XClient>(server->name());
+        ASSERT_TRUE(x->connected());
+    }
+
+    void TearDown() override
+    {
+        if (prefix) {
+            Process stop({wineServer, "-k"}, env);
+            stop.wait(30);
+        }
+    }
+
+    std::string executable;
+    std::unique_ptr<VirtualDisplay> server;
+    std::unique_ptr<TempDir> prefix;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<XClient> x;
+};
+
+TEST_F(WineTest, TheWindowsBuildOpensTheWindowDrawsTheBoxAndClosesCleanly)
+{
+    Process demo({wineLoader, executable}, env);
+    const Window w = x->waitForWindow("Quadrilateri", 60);
+    ASSERT_NE(w, 0u) << "no window titled \"Quadrilateri\"\n" << demo.wait(0).stderrText;
+    int width = 0, height = 0;
+    ASSERT_TRUE(x->size(w, &width, &height));
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 400);
+
+    // The box drawn, and turning.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Image first = x->capture(w);
+    while (!lit(first) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        first = x->capture(w);
+    }
+    ASSERT_TRUE(lit(first)) << "nothing drawn in 20 s";
+    Image later = x->capture(w);
+    while (later.rgb == first.rgb && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        later = x->capture(w);
+    }
+    EXPECT_NE(later.rgb, first.rgb) << "the picture did not change";
+
+    // One screenshot is a frame of the clock: find its angle among the 1440.
+    const Image shot = x->capture(w);
+    ASSERT_EQ(shot.width, 400);
+    ASSERT_EQ(shot.height, 400);
+    int matched = -1;
+    for (int tick = 0; tick < 1440 && matched < 0; ++tick) {
+        if (compareFrame(model::predict(400, 400, 0.25 * tick), shot).ok()) {
+            matched = tick;
+        }
+    }
+    ASSERT_GE(matched, 0) << "the screenshot matches the model at no angle the clock can produce";
+    std::printf("wine: the screenshot is the model's frame at %.2f deg\n", 0.25 * matched);
+    if (const char* keep = std::getenv("QUELVOR_WINE_SCREENSHOT")) {
+        std::string error;
+        EXPECT_TRUE(writePng(shot, keep, &error)) << error;
+    }
+
+    // A close request, as a window manager sends it.
+    ASSERT_TRUE(x->requestClose(w)) << "the window does not take WM_DELETE_WINDOW";
+    const Outcome out = demo.wait(10);
+    EXPECT_TRUE(out.finished) << "still running 10 s after the close request";
+    EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
+    EXPECT_EQ(out.status, 0) << out.stderrText;
+}
+
+} // namespace
