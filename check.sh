@@ -18,7 +18,7 @@ need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "check.sh: $*" >&2; exit 1; }
 jobs=$(nproc 2>/dev/null || echo 2)
-sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tools tests bench -name '*.cpp' -o -name '*.h')
+sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tools tests bench explore -name '*.cpp' -o -name '*.h')
 
 step "clang-format: no changes wanted"
 # shellcheck disable=SC2086
@@ -27,7 +27,7 @@ clang-format --dry-run --Werror $sources || fail "clang-format would change the 
 step "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=opengl \
   --library=posix --error-exitcode=1 --inline-suppr --quiet --suppressions-list=.cppcheck-suppressions \
-  -I src -I tools -I tests src tools tests bench || fail "cppcheck found the problems above"
+  -I src -I tools -I tests -I explore src tools tests bench explore || fail "cppcheck found the problems above"
 
 step "clang++ build, warnings as errors"
 CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DQUELVOR_WERROR=ON -DQUELVOR_TESTS=ON \
@@ -35,7 +35,7 @@ CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DQUELVOR_WERRO
   fail "the clang++ build failed"
 
 step "clang-tidy"
-run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|tools|tests|bench)/" >build-clang/clang-tidy.log 2>&1 ||
+run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|tools|tests|bench|explore)/" >build-clang/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
 step "suite, clang++ build"

@@ -48,7 +48,7 @@ void vertices(const Point (&points)[N])
 
 } // namespace
 
-void drawScene()
+void drawBox()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -86,5 +86,10 @@ void drawScene()
     glEnd();
 
     glPopMatrix();
+}
+
+void drawScene()
+{
+    drawBox();
     glutSwapBuffers();
 }

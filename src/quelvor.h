@@ -28,6 +28,11 @@ void reshapeView(int width, int height);
 // Display callback: one whole frame of the turning box, then a buffer swap.
 void drawScene();
 
+// drawScene without the buffer swap: clears, then draws the box at
+// rotationAngle on top of the current modelview matrix, which it restores.
+// (The explorer draws its overlay over it before swapping.)
+void drawBox();
+
 // Timer callback: advances rotationAngle by one step, asks for a redraw and
 // arms the next tick. The value GLUT hands back is ignored.
 void stepRotation(int value);

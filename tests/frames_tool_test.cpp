@@ -212,7 +212,7 @@ TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
     Process install({QUELVOR_CMAKE, "--install", QUELVOR_BUILD_DIR, "--prefix", prefix}, {});
     const Outcome installed = install.wait(120);
     ASSERT_TRUE(installed.exited && installed.status == 0) << installed.stderrText;
-    for (const char* program : {"quelvor", "quelvor-frames"}) {
+    for (const char* program : {"quelvor", "quelvor-frames", "quelvor-explore"}) {
         EXPECT_EQ(access((prefix + "/bin/" + program).c_str(), X_OK), 0) << program << " not installed";
     }
     Process frames({prefix + "/bin/quelvor-frames", "--size", "200x100", "--angle", "42", "--out", dir + "/f.png"}, {});

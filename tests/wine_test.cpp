@@ -5,6 +5,7 @@
 //   (QUELVOR_WINE_SCREENSHOT=FILE.png also keeps the screenshot)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -26,12 +27,7 @@ const char wineServer[] = "/usr/lib/wine/wineserver";
 
 bool lit(const Image& shot)
 {
-    for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
-        if (shot.rgb[i] > 40) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(shot.rgb.begin(), shot.rgb.end(), [](std::uint8_t v) { return v > 40; });
 }
 
 class WineTest : public ::testing::Test {

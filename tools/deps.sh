@@ -38,7 +38,7 @@ need_packages() {
 }
 
 # What building the demo and its tools needs.
-BUILD_PACKAGES="g++ make cmake pkg-config freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev libpng-dev libgif-dev libgl1-mesa-dri"
+BUILD_PACKAGES="g++ make cmake pkg-config freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev libxtst-dev libpng-dev libgif-dev libgl1-mesa-dri"
 # What the tests need on top: GoogleTest and a virtual X server.
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils"
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <mutex>
@@ -170,6 +171,55 @@ bool XClient::move(Window w, int x, int y, double seconds)
     XMoveWindow(display_, w, x, y);
     XSync(display_, False);
     return waitForAttributes(display_, w, seconds, [&](const XWindowAttributes& a) { return a.x == x && a.y == y; });
+}
+
+bool XClient::pressKey(Window w, const std::string& keysym)
+{
+    const KeySym sym = XStringToKeysym(keysym.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+    if (code == 0) {
+        return false;
+    }
+    // A symbol on the shifted level of its key ("plus") needs Shift held.
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display_, code, 1, &perCode);
+    const bool shifted = map && perCode > 1 && map[0] != sym && map[1] == sym;
+    if (map) {
+        XFree(map);
+    }
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    if (shifted) {
+        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shifted) {
+        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
+    XSync(display_, False);
+    return true;
+}
+
+bool XClient::drag(Window w, int fromX, int fromY, int toX, int toY)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &rootX, &rootY, &child)) {
+        return false;
+    }
+    const int screen = DefaultScreen(display_);
+    XTestFakeMotionEvent(display_, screen, rootX + fromX, rootY + fromY, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    // In steps, as a hand moves.
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+        XTestFakeMotionEvent(display_, screen, rootX + fromX + (toX - fromX) * i / steps,
+                             rootY + fromY + (toY - fromY) * i / steps, 10);
+    }
+    XTestFakeButtonEvent(display_, 1, False, 10);
+    XSync(display_, False);
+    return true;
 }
 
 bool XClient::requestClose(Window w)

@@ -44,6 +44,13 @@ public:
     // the new size.
     bool resize(Window w, int width, int height, double seconds);
 
+    // Input as a user gives it, through the X server (XTest): the key with
+    // this keysym name ("h", "space", "Right", "Escape", "plus"), pressed
+    // and released with the window focused; a drag with the left button
+    // between two points of the window.
+    bool pressKey(Window w, const std::string& keysym);
+    bool drag(Window w, int fromX, int fromY, int toX, int toY);
+
     // Sends WM_DELETE_WINDOW, as a window manager does when the user clicks
     // the close button. False if the window does not take that protocol.
     bool requestClose(Window w);

@@ -1,0 +1,169 @@
+#include "explorer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "options.h"
+
+namespace {
+
+constexpr long quartersPerTurn = 1440;
+
+long wrap(long q)
+{
+    q %= quartersPerTurn;
+    return q < 0 ? q + quartersPerTurn : q;
+}
+
+template <typename Setting>
+Setting next(Setting s, int count)
+{
+    return static_cast<Setting>((static_cast<int>(s) + 1) % count);
+}
+
+} // namespace
+
+void Explorer::start(double degrees, bool startPaused, double nowMs)
+{
+    quarters = wrap(static_cast<long>(std::floor(reduceAngle(degrees) / step)));
+    paused = startPaused;
+    rebase(nowMs);
+}
+
+void Explorer::rebase(double nowMs)
+{
+    anchorMs_ = nowMs;
+    anchorQuarters_ = quarters;
+}
+
+void Explorer::advance(double nowMs)
+{
+    if (paused) {
+        return;
+    }
+    // Counted from the last change, never added up frame by frame: the
+    // angle at a moment does not depend on how often frames were drawn.
+    const double elapsed = std::max(0.0, nowMs - anchorMs_) / 1000.0;
+    const auto steps = static_cast<long>(std::floor(rate * elapsed / step));
+    quarters = wrap(anchorQuarters_ + steps % quartersPerTurn);
+}
+
+double Explorer::msToNextStep(double nowMs) const
+{
+    if (paused) {
+        return -1;
+    }
+    const double elapsed = std::max(0.0, nowMs - anchorMs_) / 1000.0;
+    const double done = std::floor(rate * elapsed / step);
+    return ((done + 1) * step / rate - elapsed) * 1000.0;
+}
+
+void Explorer::turnBy(long quarterSteps, double nowMs)
+{
+    advance(nowMs);
+    quarters = wrap(quarters + quarterSteps);
+    rebase(nowMs);
+}
+
+bool Explorer::key(unsigned char key, double nowMs)
+{
+    switch (key) {
+    case ' ':
+        advance(nowMs);
+        paused = !paused;
+        rebase(nowMs);
+        return true;
+    case '+':
+        advance(nowMs);
+        rate = std::min(rate * 2, fastestRate);
+        rebase(nowMs);
+        return true;
+    case '-':
+        advance(nowMs);
+        rate = std::max(rate / 2, slowestRate);
+        rebase(nowMs);
+        return true;
+    case 'c':
+        settings.culling = next(settings.culling, 3);
+        return true;
+    case 'f':
+        settings.frontFace = next(settings.frontFace, 2);
+        return true;
+    case 'd':
+        settings.depth = next(settings.depth, 3);
+        return true;
+    case 's':
+        settings.shading = next(settings.shading, 2);
+        return true;
+    case 'h':
+        overlay = !overlay;
+        return true;
+    case 'r':
+        // Back to the demo's picture at 0 degrees; paused or running, and
+        // the overlay, stay as the student left them.
+        settings = Settings();
+        quarters = 0;
+        rate = defaultRate;
+        viewYaw = 0;
+        viewPitch = 0;
+        rebase(nowMs);
+        return true;
+    case 'q':
+    case 27: // Escape
+        quit = true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Explorer::arrow(Arrow a, double nowMs)
+{
+    switch (a) {
+    case Arrow::Right:
+        turnBy(1, nowMs);
+        break;
+    case Arrow::Left:
+        turnBy(-1, nowMs);
+        break;
+    case Arrow::Up:
+        turnBy(60, nowMs);
+        break;
+    case Arrow::Down:
+        turnBy(-60, nowMs);
+        break;
+    }
+    return true;
+}
+
+void Explorer::drag(int dx, int dy)
+{
+    // Half a degree a pixel; the pitch stops at straight up and down.
+    viewYaw = std::fmod(viewYaw + 0.5 * dx, 360.0);
+    viewPitch = std::clamp(viewPitch + 0.5 * dy, -90.0, 90.0);
+}
+
+std::string Explorer::hint() const
+{
+    const bool outerSidesDrawn = (settings.culling == Culling::Front) != (settings.frontFace == FrontFace::Cw);
+    if (settings.culling == Culling::None) {
+        return "culling off: outer faces show; depth decides overlaps";
+    }
+    if (outerSidesDrawn) {
+        return settings.culling == Culling::Front ? "culling front: only outer sides, the near faces, are drawn"
+                                                  : "front face cw: the inner sides are back faces now, culled";
+    }
+    if (settings.depth == DepthOrder::Usual) {
+        return "usual depth: the nearer fragment wins, so the near rims show";
+    }
+    if (settings.depth == DepthOrder::Off) {
+        return "depth off: what is drawn later wins; the rims come last";
+    }
+    if (settings.shading == Shading::Smooth) {
+        return "smooth shading: the right face blends green into magenta";
+    }
+    if (settings.frontFace == FrontFace::Cw) {
+        return "front culling and a cw front face: the demo again";
+    }
+    return "the demo: only inner sides; the farther fragment wins";
+}

@@ -1,0 +1,60 @@
+// quelvor-explore: the demo's box under a student's hands. This is the state
+// the keys and the mouse change, and the clock that turns the box by elapsed
+// time; it knows nothing of GLUT or OpenGL, so the tests can drive it.
+#ifndef QUELVOR_EXPLORER_H
+#define QUELVOR_EXPLORER_H
+
+#include <string>
+
+#include "settings.h"
+
+// Keys that are not characters (GLUT's special keys, named here so that the
+// state needs no GLUT header).
+enum class Arrow { Left, Right, Up, Down };
+
+struct Explorer {
+    static constexpr double defaultRate = 30;    // degrees a second
+    static constexpr double slowestRate = 1.875; // 30 halved four times
+    static constexpr double fastestRate = 480;   // 30 doubled four times
+    static constexpr double step = 0.25;         // every angle is a whole number of these
+
+    Settings settings;
+    long quarters = 0; // the spin angle, in quarter degrees, in [0, 1440)
+    double rate = defaultRate;
+    bool paused = false;
+    bool overlay = true;
+    double viewYaw = 0;   // degrees about the screen's vertical, from dragging
+    double viewPitch = 0; // degrees about the screen's horizontal
+    bool quit = false;
+
+    double angle() const { return step * static_cast<double>(quarters); }
+
+    // Starts at `degrees` (any finite number, reduced to [0, 360) and then
+    // to a whole quarter degree) at time nowMs.
+    void start(double degrees, bool startPaused, double nowMs);
+
+    // Brings the angle to time nowMs: whole quarter-degree steps at the
+    // current rate since the last change. Nothing moves while paused.
+    void advance(double nowMs);
+
+    // Milliseconds until the angle next changes (paused: never, -1).
+    double msToNextStep(double nowMs) const;
+
+    // A key as GLUT reports it; true when the picture may have changed.
+    bool key(unsigned char key, double nowMs);
+    bool arrow(Arrow a, double nowMs);
+
+    // A drag with the left button, by (dx, dy) pixels (y down, as GLUT's).
+    void drag(int dx, int dy);
+
+    // One line for the overlay: what to look for under the current settings.
+    std::string hint() const;
+
+private:
+    void turnBy(long quarterSteps, double nowMs);
+    void rebase(double nowMs);
+    double anchorMs_ = 0; // when the running clock last started counting
+    long anchorQuarters_ = 0;
+};
+
+#endif

@@ -1,0 +1,97 @@
+// The explorer's own drawing path, off screen: with the overlay hidden it
+// must draw what the model predicts, exactly what quelvor-frames draws; the
+// overlay must leave the GL state as it found it.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "explorer.h"
+#include "frame_check.h"
+#include "frame_model.h"
+#include "offscreen.h"
+#include "render.h"
+
+namespace {
+
+Image drawn(const Explorer& e, int width, int height)
+{
+    bindOffscreen(width, height);
+    drawExplorerFrame(e, width, height);
+    return readBack(width, height);
+}
+
+TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPicture)
+{
+    // The keys in the order a student might press them, each adding a change.
+    const char* keys[] = {"", "c", "c", "c", "f", "d", "d", "s", "cc", "r"};
+    const int shapes[][2] = {{400, 400}, {517, 333}};
+    for (const auto& shape : shapes) {
+        for (double angle : {30.0, 150.0, 271.25}) {
+            Explorer e;
+            e.start(angle, true, 0);
+            e.key('h', 0);
+            for (const char* pressed : keys) {
+                for (const char* k = pressed; *k; ++k) {
+                    e.key(static_cast<unsigned char>(*k), 0);
+                }
+                if (*pressed == 'r') {
+                    e.start(angle, true, 0); // r also went back to 0 degrees
+                }
+                const Image frame = drawn(e, shape[0], shape[1]);
+                ASSERT_EQ(glErrors(), "");
+                const std::string where = std::to_string(shape[0]) + "x" + std::to_string(shape[1]) + " at " +
+                                          std::to_string(angle) + " deg after '" + pressed + "' (" +
+                                          describeChanges(e.settings) + ")";
+                const Comparison c = compareFrame(model::predict(shape[0], shape[1], angle, e.settings), frame);
+                EXPECT_TRUE(c.ok()) << where << ": " << c.firstProblem;
+                const Image frames = renderFrame(shape[0], shape[1], static_cast<float>(angle), e.settings);
+                EXPECT_EQ(frame.rgb, frames.rgb) << where << ": not what quelvor-frames draws";
+            }
+        }
+    }
+}
+
+TEST(ExplorerRenderTest, TheOverlayDrawsInTheCornersOnlyAndRestoresTheState)
+{
+    Explorer e;
+    e.start(30, true, 0);
+    e.key('c', 0);
+    e.key('c', 0); // culling off: the settings most unlike the overlay's own
+    e.key('d', 0);
+    const Image withOverlay = drawn(e, 400, 400);
+    GLint matrixMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    EXPECT_EQ(matrixMode, GL_MODELVIEW);
+    GLdouble modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0 : 0.0) << "modelview not identity at " << i;
+    }
+    // The demo's own state, as setRenderState left it.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint shade = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_FLAT);
+    EXPECT_EQ(glErrors(), "");
+
+    e.key('h', 0);
+    const Image without = drawn(e, 400, 400);
+    // The text is in the top and bottom bands; the box between them is untouched.
+    long text = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const bool differs = std::memcmp(withOverlay.at(x, y), without.at(x, y), 3) != 0;
+            if (differs) {
+                ++text;
+                EXPECT_TRUE(y < 60 || y > 340) << "overlay pixel at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_GT(text, 500) << "no overlay text drawn";
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The explorer's keys, mouse and clock, without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "explorer.h"
+
+namespace {
+
+// One input: a character key, or an arrow.
+struct Input {
+    unsigned char key = 0;
+    bool isArrow = false;
+    Arrow arrow = Arrow::Left;
+};
+Input k(unsigned char c)
+{
+    return Input{c, false, Arrow::Left};
+}
+Input a(Arrow arrow)
+{
+    return Input{0, true, arrow};
+}
+
+struct KeyCase {
+    // cppcheck-suppress unusedStructMember
+    const char* what;
+    std::vector<Input> inputs; // from a paused start at 0 degrees
+    Culling culling;
+    FrontFace frontFace;
+    DepthOrder depth;
+    Shading shading;
+    double angle;
+    double rate;
+    bool paused;
+    bool overlay;
+    bool quit;
+};
+
+const Culling back = Culling::Back, front = Culling::Front, none = Culling::None;
+const FrontFace ccw = FrontFace::Ccw, cw = FrontFace::Cw;
+const DepthOrder reversed = DepthOrder::Reversed, usual = DepthOrder::Usual, off = DepthOrder::Off;
+const Shading flat = Shading::Flat, smooth = Shading::Smooth;
+
+// clang-format off
+const KeyCase keyCases[] = {
+    // what                  keys                                       culling frontFace depth  shading angle rate paused overlay quit
+    {"nothing",              {},                                        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"c once",               {k('c')},                                  front, ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"c twice",              {k('c'), k('c')},                          none,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"c wraps",              {k('c'), k('c'), k('c')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"f toggles",            {k('f')},                                  back,  cw,  reversed, flat,   0,      30,    true,  true,  false},
+    {"f back",               {k('f'), k('f')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"d once",               {k('d')},                                  back,  ccw, usual,    flat,   0,      30,    true,  true,  false},
+    {"d twice",              {k('d'), k('d')},                          back,  ccw, off,      flat,   0,      30,    true,  true,  false},
+    {"d wraps",              {k('d'), k('d'), k('d')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"s toggles",            {k('s')},                                  back,  ccw, reversed, smooth, 0,      30,    true,  true,  false},
+    {"s back",               {k('s'), k('s')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"h hides",              {k('h')},                                  back,  ccw, reversed, flat,   0,      30,    true,  false, false},
+    {"h shows again",        {k('h'), k('h')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"space resumes",        {k(' ')},                                  back,  ccw, reversed, flat,   0,      30,    false, true,  false},
+    {"right steps",          {a(Arrow::Right)},                         back,  ccw, reversed, flat,   0.25,   30,    true,  true,  false},
+    {"four rights",          {a(Arrow::Right), a(Arrow::Right), a(Arrow::Right), a(Arrow::Right)},
+                                                                        back,  ccw, reversed, flat,   1,      30,    true,  true,  false},
+    {"left wraps below 0",   {a(Arrow::Left)},                          back,  ccw, reversed, flat,   359.75, 30,    true,  true,  false},
+    {"up",                   {a(Arrow::Up)},                            back,  ccw, reversed, flat,   15,     30,    true,  true,  false},
+    {"down wraps",           {a(Arrow::Down)},                          back,  ccw, reversed, flat,   345,    30,    true,  true,  false},
+    {"plus doubles",         {k('+')},                                  back,  ccw, reversed, flat,   0,      60,    true,  true,  false},
+    {"plus stops at 480",    {k('+'), k('+'), k('+'), k('+'), k('+'), k('+')},
+                                                                        back,  ccw, reversed, flat,   0,      480,   true,  true,  false},
+    {"minus halves",         {k('-')},                                  back,  ccw, reversed, flat,   0,      15,    true,  true,  false},
+    {"minus stops at 1.875", {k('-'), k('-'), k('-'), k('-'), k('-'), k('-')},
+                                                                        back,  ccw, reversed, flat,   0,      1.875, true,  true,  false},
+    {"r resets settings, angle and rate, keeps paused and the overlay",
+                             {k('c'), k('f'), k('d'), k('s'), a(Arrow::Up), k('+'), k('h'), k('r')},
+                                                                        back,  ccw, reversed, flat,   0,      30,    true,  false, false},
+    {"r keeps running",      {k(' '), k('d'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    false, true,  false},
+    {"q quits",              {k('q')},                                  back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
+    {"escape quits",         {k(27)},                                   back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
+    {"other keys do nothing", {k('x'), k('C'), k('1'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+};
+// clang-format on
+
+class ExplorerKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ExplorerKeys, ChangeExactlyWhatTheyShould)
+{
+    const KeyCase& c = GetParam();
+    Explorer e;
+    e.start(0, true, 0);
+    for (const Input& in : c.inputs) {
+        if (in.isArrow) {
+            e.arrow(in.arrow, 0);
+        } else {
+            e.key(in.key, 0);
+        }
+    }
+    EXPECT_EQ(e.settings.culling, c.culling);
+    EXPECT_EQ(e.settings.frontFace, c.frontFace);
+    EXPECT_EQ(e.settings.depth, c.depth);
+    EXPECT_EQ(e.settings.shading, c.shading);
+    EXPECT_EQ(e.angle(), c.angle);
+    EXPECT_EQ(e.rate, c.rate);
+    EXPECT_EQ(e.paused, c.paused);
+    EXPECT_EQ(e.overlay, c.overlay);
+    EXPECT_EQ(e.quit, c.quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExplorerKeys, ::testing::ValuesIn(keyCases), [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& ch : name) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
+
+TEST(ExplorerTest, TheStartAngleIsAnyFiniteNumberReducedToWholeQuarterDegrees)
+{
+    const double cases[][2] = {{30, 30}, {-90, 270}, {720.3, 0.25}, {1e39, 352}, {359.9, 359.75}};
+    for (const auto& c : cases) {
+        Explorer e;
+        e.start(c[0], true, 0);
+        EXPECT_EQ(e.angle(), c[1]) << c[0];
+    }
+}
+
+TEST(ExplorerTest, ItTurnsByElapsedTimeInWholeQuarterDegreesHoweverOftenItIsAsked)
+{
+    Explorer rarely, often;
+    rarely.start(0, false, 0);
+    often.start(0, false, 0);
+    for (int ms = 0; ms <= 2000; ++ms) {
+        often.advance(ms); // a frame every millisecond
+    }
+    rarely.advance(2000); // one frame
+    EXPECT_EQ(often.angle(), 60);
+    EXPECT_EQ(rarely.angle(), 60);
+    // 30 degrees a second is a step every 8.33 ms: 8 ms is not yet one.
+    Explorer e;
+    e.start(0, false, 1000);
+    e.advance(1008);
+    EXPECT_EQ(e.angle(), 0);
+    e.advance(1009);
+    EXPECT_EQ(e.angle(), 0.25);
+    EXPECT_NEAR(e.msToNextStep(1009), 16.67 - 9, 0.01);
+    // A long run wraps and never drifts: 1000 s at 480 degrees a second.
+    Explorer fast;
+    fast.start(0, false, 0);
+    for (int i = 0; i < 4; ++i) {
+        fast.key('+', 0);
+    }
+    fast.advance(1e6 + 0.5);
+    EXPECT_EQ(fast.angle(), 120); // 480000 degrees: 1333 turns and 120 degrees
+}
+
+TEST(ExplorerTest, PausedItStaysAndNeedsNoRedraw)
+{
+    Explorer e;
+    e.start(10, false, 0);
+    e.advance(1000);
+    EXPECT_EQ(e.angle(), 40);
+    e.key(' ', 1000);
+    e.advance(50000);
+    EXPECT_EQ(e.angle(), 40);
+    EXPECT_LT(e.msToNextStep(50000), 0);
+    e.key(' ', 50000); // resumes from where it stood
+    e.advance(51000);
+    EXPECT_EQ(e.angle(), 70);
+    // A rate change takes effect from that moment on.
+    e.key('+', 51000);
+    e.advance(52000);
+    EXPECT_EQ(e.angle(), 130);
+}
+
+TEST(ExplorerTest, DraggingTurnsTheViewAndResetBringsItBack)
+{
+    Explorer e;
+    e.start(0, true, 0);
+    e.drag(40, -20);
+    EXPECT_EQ(e.viewYaw, 20);
+    EXPECT_EQ(e.viewPitch, -10);
+    e.drag(0, 1000);
+    EXPECT_EQ(e.viewPitch, 90);
+    e.key('r', 0);
+    EXPECT_EQ(e.viewYaw, 0);
+    EXPECT_EQ(e.viewPitch, 0);
+}
+
+TEST(ExplorerTest, TheHintFollowsTheSettings)
+{
+    struct Case {
+        const char* keys;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"", "the demo"},         {"cc", "culling off"}, {"c", "culling front"}, {"f", "front face cw"},
+        {"cf", "the demo again"}, {"d", "usual depth"},  {"dd", "depth off"},    {"s", "smooth shading"},
+    };
+    for (const Case& c : cases) {
+        Explorer e;
+        e.start(0, true, 0);
+        for (const char* key = c.keys; *key; ++key) {
+            e.key(static_cast<unsigned char>(*key), 0);
+        }
+        EXPECT_NE(e.hint().find(c.hint), std::string::npos) << "keys '" << c.keys << "': " << e.hint();
+    }
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The real quelvor-explore in a real window on a private X server, driven
+// as a user drives it: keys and a mouse drag sent through the X server
+// (XTest), screenshots compared with the model.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "frame_check.h"
+#include "frame_model.h"
+#include "process.h"
+#include "virtual_display.h"
+#include "x_client.h"
+
+namespace {
+
+class ExplorerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        server = VirtualDisplay::start("1024x768x24", &error);
+        ASSERT_TRUE(server) << error;
+        x = std::make_unique<XClient>(server->name());
+        ASSERT_TRUE(x->connected());
+    }
+
+    Window launch(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {QUELVOR_EXPLORE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        explorer = std::make_unique<Process>(argv, std::map<std::string, std::string>{{"DISPLAY", server->name()}});
+        const Window w = x->waitForWindow("Quelvor explorer", 10);
+        if (w) {
+            EXPECT_TRUE(x->move(w, 20, 20, 5));
+        }
+        return w;
+    }
+
+    // Screenshots until one matches the model under these settings, or 5 s
+    // pass; the comparison of the last one.
+    Comparison waitForModel(Window w, double angle, const Settings& settings)
+    {
+        const model::Prediction expected = model::predict(400, 400, angle, settings);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        Comparison c = compareFrame(expected, x->capture(w));
+        while (!c.ok() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c = compareFrame(expected, x->capture(w));
+        }
+        return c;
+    }
+
+    std::unique_ptr<VirtualDisplay> server;
+    std::unique_ptr<XClient> x;
+    std::unique_ptr<Process> explorer;
+};
+
+TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
+{
+    const Window w = launch({"--paused", "--angle", "30"});
+    ASSERT_NE(w, 0u) << "no window titled \"Quelvor explorer\"";
+
+    // h hides the overlay: then the window is the model's frame.
+    ASSERT_TRUE(x->pressKey(w, "h"));
+    Settings s;
+    Comparison c = waitForModel(w, 30, s);
+    ASSERT_TRUE(c.ok()) << "after h, at 30 deg: " << c.firstProblem;
+
+    // Each setting key, one after another, the settings adding up.
+    struct Step {
+        const char* key;
+        void (*change)(Settings*);
+    };
+    const Step steps[] = {
+        {"c",
+         [](Settings* t) {
+             t->culling = Culling::Front;
+         }},
+        {"f",
+         [](Settings* t) {
+             t->frontFace = FrontFace::Cw;
+         }},
+        {"d",
+         [](Settings* t) {
+             t->depth = DepthOrder::Usual;
+         }},
+        {"s",
+         [](Settings* t) {
+             t->shading = Shading::Smooth;
+         }},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(x->pressKey(w, step.key));
+        step.change(&s);
+        c = waitForModel(w, 30, s);
+        EXPECT_TRUE(c.ok()) << "after " << step.key << " (" << describeChanges(s) << "): " << c.firstProblem;
+    }
+
+    // r: the demo's picture at 0 degrees, still paused, overlay still hidden.
+    ASSERT_TRUE(x->pressKey(w, "r"));
+    c = waitForModel(w, 0, Settings());
+    EXPECT_TRUE(c.ok()) << "after r: " << c.firstProblem;
+
+    // Four steps to the right: one degree.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(x->pressKey(w, "Right"));
+    }
+    c = waitForModel(w, 1, Settings());
+    EXPECT_TRUE(c.ok()) << "after four Right presses: " << c.firstProblem;
+
+    // A drag turns the view away from the demo's; r brings it back (to 0 deg).
+    const Image before = x->capture(w);
+    ASSERT_TRUE(x->drag(w, 200, 200, 260, 230));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Image after = x->capture(w);
+    while (after.rgb == before.rgb && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        after = x->capture(w);
+    }
+    EXPECT_NE(after.rgb, before.rgb) << "the drag did not change the picture";
+    EXPECT_FALSE(compareFrame(model::predict(400, 400, 1, Settings()), after).ok()) << "the view did not turn";
+    ASSERT_TRUE(x->pressKey(w, "r"));
+    c = waitForModel(w, 0, Settings());
+    EXPECT_TRUE(c.ok()) << "after the drag and r: " << c.firstProblem;
+
+    // Still paused all along: the picture holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(compareFrame(model::predict(400, 400, 0, Settings()), x->capture(w)).ok()) << "it moved while paused";
+
+    // q ends it, at once and cleanly.
+    ASSERT_TRUE(x->pressKey(w, "q"));
+    const Outcome out = explorer->wait(2.0);
+    EXPECT_TRUE(out.finished) << "still running 2 s after q";
+    EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
+    EXPECT_EQ(out.status, 0) << out.stderrText;
+    EXPECT_EQ(x->takeErrors(), "");
+}
+
+TEST_F(ExplorerWindowTest, RunningItTurnsAndEscapeOrAClosedWindowEndsIt)
+{
+    for (const char* how : {"Escape", "close"}) {
+        const Window w = launch({"--angle", "10"});
+        ASSERT_NE(w, 0u);
+        const Image first = x->capture(w);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        Image later = x->capture(w);
+        while (later.rgb == first.rgb && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            later = x->capture(w);
+        }
+        EXPECT_NE(later.rgb, first.rgb) << "not turning";
+        if (std::string(how) == "close") {
+            ASSERT_TRUE(x->requestClose(w));
+        } else {
+            ASSERT_TRUE(x->pressKey(w, how));
+        }
+        const Outcome out = explorer->wait(2.0);
+        EXPECT_TRUE(out.finished && out.exited && out.status == 0) << how << ": status " << out.status;
+    }
+}
+
+TEST_F(ExplorerWindowTest, BadOptionsAreRefusedInOneLineWithoutAWindow)
+{
+    const std::vector<std::string> bad[] = {
+        {"--size", "0x400"}, {"--angle", "inf"}, {"--angle"}, {"--speed", "2"}, {"--size", "400"},
+    };
+    for (const auto& args : bad) {
+        std::vector<std::string> argv = {QUELVOR_EXPLORE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Process p(argv, {{"DISPLAY", server->name()}});
+        const Outcome out = p.wait(5);
+        ASSERT_TRUE(out.finished && out.exited) << args[0];
+        EXPECT_EQ(out.status, 2) << args[0];
+        EXPECT_EQ(out.stderrText.rfind("quelvor-explore: ", 0), 0u) << out.stderrText;
+        EXPECT_EQ(std::count(out.stderrText.begin(), out.stderrText.end(), '\n'), 1) << out.stderrText;
+    }
+    EXPECT_EQ(x->waitForWindow("Quelvor explorer", 0.2), 0u) << "a window was opened";
+}
+
+} // namespace
