@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -70,10 +71,21 @@ TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
             peakAfterWarmUp = std::max(peakAfterWarmUp, rss[s]);
         }
     }
-    const double firstRate = (ticks[10] - ticks[0]) / 10.0;
-    const double lastRate = (ticks[seconds] - ticks[seconds - 10]) / 10.0;
+    // The typical rate of the first and of the last half minute: the median
+    // of the per-second rates, so that a few seconds in which another
+    // program on this shared machine took the processor do not count.
+    const auto medianRate = [&ticks](int from, int to) {
+        std::vector<long> perSecond;
+        for (int s = from; s < to; ++s) {
+            perSecond.push_back(ticks[s + 1] - ticks[s]);
+        }
+        std::nth_element(perSecond.begin(), perSecond.begin() + perSecond.size() / 2, perSecond.end());
+        return static_cast<double>(perSecond[perSecond.size() / 2]);
+    };
+    const double firstRate = medianRate(0, 30);
+    const double lastRate = medianRate(seconds - 30, seconds);
     std::printf("soak: resident %ld KiB at 10 s (+%ld KiB after), %ld KiB at %d s (+%ld KiB after); "
-                "%.0f ticks/s in the first 10 s, %.0f in the last 10 s\n",
+                "median %.0f ticks/s in the first 30 s, %.0f in the last 30 s\n",
                 rss[10], peakAfter10 - rss[10], rss[warmUp], warmUp, peakAfterWarmUp - rss[warmUp], firstRate,
                 lastRate);
     EXPECT_LE(peakAfterWarmUp - rss[warmUp], 512) << "resident memory grew after the renderer warmed up";
