@@ -2,8 +2,9 @@
 // creep and its tick rate must not sag.
 //
 // Mesa's software renderer keeps growing its own memory pools for a while
-// after start-up (here: 0.5 to 1 MiB more between 10 s and about 30 s, then
-// flat), so growth is judged from 30 s on; the growth after 10 s is printed.
+// after start-up: here 0.5 to 2.5 MiB more between 10 s and 25 to 35 s, in
+// steps of 512 KiB, then flat for minutes. Growth is judged from 60 s on, well
+// clear of the last step; the growth after 10 s is printed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
     }
     demo.wait(0);
 
-    const int warmUp = 30;
+    const int warmUp = 60;
     long peakAfter10 = 0, peakAfterWarmUp = 0;
     for (int s = 10; s <= seconds; ++s) {
         peakAfter10 = std::max(peakAfter10, rss[s]);
