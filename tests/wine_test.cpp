@@ -30,6 +30,17 @@ bool lit(const Image& shot)
     return std::any_of(shot.rgb.begin(), shot.rgb.end(), [](std::uint8_t v) { return v > 40; });
 }
 
+// The clock tick (0..1439) whose frame the screenshot is, or -1.
+int clockAngleOf(const Image& shot)
+{
+    for (int tick = 0; tick < 1440; ++tick) {
+        if (compareFrame(model::predict(400, 400, 0.25 * tick), shot).ok()) {
+            return tick;
+        }
+    }
+    return -1;
+}
+
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,36 +89,35 @@ TEST_F(WineTest, TheWindowsBuildOpensTheWindowDrawsTheBoxAndClosesCleanly)
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 400);
 
-    // The box drawn, and turning.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The box drawn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     Image first = x->capture(w);
     while (!lit(first) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         first = x->capture(w);
     }
-    ASSERT_TRUE(lit(first)) << "nothing drawn in 20 s";
-    Image later = x->capture(w);
-    while (later.rgb == first.rgb && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        later = x->capture(w);
-    }
-    EXPECT_NE(later.rgb, first.rgb) << "the picture did not change";
+    ASSERT_TRUE(lit(first)) << "nothing drawn in 30 s";
 
-    // One screenshot is a frame of the clock: find its angle among the 1440.
+    // Each screenshot is a frame of the clock: its angle is found among the
+    // 1440 the clock can produce. A later one is at another angle: it turns.
     const Image shot = x->capture(w);
     ASSERT_EQ(shot.width, 400);
     ASSERT_EQ(shot.height, 400);
-    int matched = -1;
-    for (int tick = 0; tick < 1440 && matched < 0; ++tick) {
-        if (compareFrame(model::predict(400, 400, 0.25 * tick), shot).ok()) {
-            matched = tick;
-        }
-    }
+    const int matched = clockAngleOf(shot);
     ASSERT_GE(matched, 0) << "the screenshot matches the model at no angle the clock can produce";
-    std::printf("wine: the screenshot is the model's frame at %.2f deg\n", 0.25 * matched);
+    Image later = x->capture(w);
+    while (later.rgb == shot.rgb && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        later = x->capture(w);
+    }
+    const int laterMatched = clockAngleOf(later);
+    ASSERT_GE(laterMatched, 0) << "a later screenshot matches the model at no angle the clock can produce";
+    EXPECT_NE(laterMatched, matched) << "the box did not turn";
+    std::printf("wine: the screenshots are the model's frames at %.2f and then %.2f deg\n", 0.25 * matched,
+                0.25 * laterMatched);
     if (const char* keep = std::getenv("QUELVOR_WINE_SCREENSHOT")) {
         std::string error;
-        EXPECT_TRUE(writePng(shot, keep, &error)) << error;
+        EXPECT_TRUE(writePng(later, keep, &error)) << error;
     }
 
     // A close request, as a window manager sends it.
