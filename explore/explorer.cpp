@@ -15,12 +15,6 @@ long wrap(long q)
     return q < 0 ? q + quartersPerTurn : q;
 }
 
-template <typename Setting>
-Setting next(Setting s, int count)
-{
-    return static_cast<Setting>((static_cast<int>(s) + 1) % count);
-}
-
 } // namespace
 
 void Explorer::start(double degrees, bool startPaused, double nowMs)
@@ -65,6 +59,13 @@ void Explorer::turnBy(long quarterSteps, double nowMs)
     rebase(nowMs);
 }
 
+void Explorer::setRate(double degreesPerSecond, double nowMs)
+{
+    advance(nowMs); // the old rate up to now, the new one from now on
+    rate = std::clamp(degreesPerSecond, slowestRate, fastestRate);
+    rebase(nowMs);
+}
+
 bool Explorer::key(unsigned char key, double nowMs)
 {
     switch (key) {
@@ -74,26 +75,22 @@ bool Explorer::key(unsigned char key, double nowMs)
         rebase(nowMs);
         return true;
     case '+':
-        advance(nowMs);
-        rate = std::min(rate * 2, fastestRate);
-        rebase(nowMs);
+        setRate(rate * 2, nowMs);
         return true;
     case '-':
-        advance(nowMs);
-        rate = std::max(rate / 2, slowestRate);
-        rebase(nowMs);
+        setRate(rate / 2, nowMs);
         return true;
     case 'c':
-        settings.culling = next(settings.culling, 3);
+        settings.culling = nextSetting(settings.culling);
         return true;
     case 'f':
-        settings.frontFace = next(settings.frontFace, 2);
+        settings.frontFace = nextSetting(settings.frontFace);
         return true;
     case 'd':
-        settings.depth = next(settings.depth, 3);
+        settings.depth = nextSetting(settings.depth);
         return true;
     case 's':
-        settings.shading = next(settings.shading, 2);
+        settings.shading = nextSetting(settings.shading);
         return true;
     case 'h':
         overlay = !overlay;

@@ -52,6 +52,7 @@ struct Explorer {
 
 private:
     void turnBy(long quarterSteps, double nowMs);
+    void setRate(double degreesPerSecond, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting
     long anchorQuarters_ = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "explorer.h"
 #include "glut_header.h"
@@ -100,21 +101,14 @@ void onKey(unsigned char key, int /*x*/, int /*y*/)
 
 void onSpecial(int key, int /*x*/, int /*y*/)
 {
-    switch (key) {
-    case GLUT_KEY_RIGHT:
-        changed(state.arrow(Arrow::Right, now()));
-        break;
-    case GLUT_KEY_LEFT:
-        changed(state.arrow(Arrow::Left, now()));
-        break;
-    case GLUT_KEY_UP:
-        changed(state.arrow(Arrow::Up, now()));
-        break;
-    case GLUT_KEY_DOWN:
-        changed(state.arrow(Arrow::Down, now()));
-        break;
-    default:
-        break;
+    const std::pair<int, Arrow> arrows[] = {{GLUT_KEY_RIGHT, Arrow::Right},
+                                            {GLUT_KEY_LEFT, Arrow::Left},
+                                            {GLUT_KEY_UP, Arrow::Up},
+                                            {GLUT_KEY_DOWN, Arrow::Down}};
+    for (const auto& [glutKey, arrow] : arrows) {
+        if (key == glutKey) {
+            changed(state.arrow(arrow, now()));
+        }
     }
 }
 

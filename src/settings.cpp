@@ -3,100 +3,6 @@
 
 #include "glut_header.h"
 
-#include <cstddef>
-
-namespace {
-
-template <typename Setting>
-struct Names;
-
-template <>
-struct Names<Culling> {
-    static constexpr const char* list[] = {"back", "front", "none"};
-};
-template <>
-struct Names<FrontFace> {
-    static constexpr const char* list[] = {"ccw", "cw"};
-};
-template <>
-struct Names<DepthOrder> {
-    static constexpr const char* list[] = {"reversed", "usual", "off"};
-};
-template <>
-struct Names<Shading> {
-    static constexpr const char* list[] = {"flat", "smooth"};
-};
-
-template <typename Setting>
-const char* nameOf(Setting s)
-{
-    return Names<Setting>::list[static_cast<std::size_t>(s)];
-}
-
-template <typename Setting>
-bool parse(const std::string& name, Setting* out)
-{
-    std::size_t i = 0;
-    for (const char* n : Names<Setting>::list) {
-        if (name == n) {
-            *out = static_cast<Setting>(i);
-            return true;
-        }
-        ++i;
-    }
-    return false;
-}
-
-} // namespace
-
-const char* settingName(Culling c)
-{
-    return nameOf(c);
-}
-const char* settingName(FrontFace f)
-{
-    return nameOf(f);
-}
-const char* settingName(DepthOrder d)
-{
-    return nameOf(d);
-}
-const char* settingName(Shading s)
-{
-    return nameOf(s);
-}
-
-bool parseSetting(const std::string& name, Culling* out)
-{
-    return parse(name, out);
-}
-bool parseSetting(const std::string& name, FrontFace* out)
-{
-    return parse(name, out);
-}
-bool parseSetting(const std::string& name, DepthOrder* out)
-{
-    return parse(name, out);
-}
-bool parseSetting(const std::string& name, Shading* out)
-{
-    return parse(name, out);
-}
-
-template <typename Setting>
-std::string settingChoices()
-{
-    std::string text;
-    for (const char* n : Names<Setting>::list) {
-        text += (text.empty() ? "" : "|") + std::string(n);
-    }
-    return text;
-}
-template std::string settingChoices<Culling>();
-template std::string settingChoices<FrontFace>();
-template std::string settingChoices<DepthOrder>();
-template std::string settingChoices<Shading>();
-
 std::string describeChanges(const Settings& s)
 {
     const Settings demo;
@@ -121,14 +27,15 @@ std::string describeChanges(const Settings& s)
 
 Settings settingsCombination(int index)
 {
+    // Shading varies fastest, culling slowest.
     Settings s;
-    s.shading = static_cast<Shading>(index % 2);
-    index /= 2;
-    s.depth = static_cast<DepthOrder>(index % 3);
-    index /= 3;
-    s.frontFace = static_cast<FrontFace>(index % 2);
-    index /= 2;
-    s.culling = static_cast<Culling>(index % 3);
+    s.shading = static_cast<Shading>(index % settingCount<Shading>());
+    index /= settingCount<Shading>();
+    s.depth = static_cast<DepthOrder>(index % settingCount<DepthOrder>());
+    index /= settingCount<DepthOrder>();
+    s.frontFace = static_cast<FrontFace>(index % settingCount<FrontFace>());
+    index /= settingCount<FrontFace>();
+    s.culling = static_cast<Culling>(index % settingCount<Culling>());
     return s;
 }
 

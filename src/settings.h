@@ -7,6 +7,8 @@
 #ifndef QUELVOR_SETTINGS_H
 #define QUELVOR_SETTINGS_H
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 enum class Culling { Back, Front, None };
@@ -29,28 +31,76 @@ struct Settings {
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
 
-// The names used on command lines and in labels: "back", "ccw", "usual", ...
-const char* settingName(Culling c);
-const char* settingName(FrontFace f);
-const char* settingName(DepthOrder d);
-const char* settingName(Shading s);
+// The names used on command lines and in labels, in the enums' order.
+template <typename Setting>
+struct SettingNames;
+template <>
+struct SettingNames<Culling> {
+    static constexpr const char* list[] = {"back", "front", "none"};
+};
+template <>
+struct SettingNames<FrontFace> {
+    static constexpr const char* list[] = {"ccw", "cw"};
+};
+template <>
+struct SettingNames<DepthOrder> {
+    static constexpr const char* list[] = {"reversed", "usual", "off"};
+};
+template <>
+struct SettingNames<Shading> {
+    static constexpr const char* list[] = {"flat", "smooth"};
+};
+
+template <typename Setting>
+constexpr int settingCount()
+{
+    return static_cast<int>(std::size(SettingNames<Setting>::list));
+}
+
+template <typename Setting>
+const char* settingName(Setting s)
+{
+    return SettingNames<Setting>::list[static_cast<std::size_t>(s)];
+}
+
+// The next value, back to the first after the last: back -> front -> none -> back.
+template <typename Setting>
+Setting nextSetting(Setting s)
+{
+    return static_cast<Setting>((static_cast<int>(s) + 1) % settingCount<Setting>());
+}
 
 // Parses one name; false (and *out untouched) when it is not one of them.
-bool parseSetting(const std::string& name, Culling* out);
-bool parseSetting(const std::string& name, FrontFace* out);
-bool parseSetting(const std::string& name, DepthOrder* out);
-bool parseSetting(const std::string& name, Shading* out);
+template <typename Setting>
+bool parseSetting(const std::string& name, Setting* out)
+{
+    for (int i = 0; i < settingCount<Setting>(); ++i) {
+        if (name == SettingNames<Setting>::list[i]) {
+            *out = static_cast<Setting>(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 // The allowed names of one setting, as "back|front|none".
 template <typename Setting>
-std::string settingChoices();
+std::string settingChoices()
+{
+    std::string text;
+    for (const char* n : SettingNames<Setting>::list) {
+        text += (text.empty() ? "" : "|") + std::string(n);
+    }
+    return text;
+}
 
 // The settings that differ from the demo's, as "culling none, depth usual";
 // "" for the demo's own settings.
 std::string describeChanges(const Settings& s);
 
 // Every combination, the demo's first: 3 x 2 x 3 x 2 = 36.
-constexpr int settingsCombinations = 36;
+constexpr int settingsCombinations =
+    settingCount<Culling>() * settingCount<FrontFace>() * settingCount<DepthOrder>() * settingCount<Shading>();
 Settings settingsCombination(int index);
 
 // Saves the GL state the settings touch (enables, polygon and shading

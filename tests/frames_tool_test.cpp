@@ -15,19 +15,12 @@
 #include "image.h"
 #include "process.h"
 #include "settings.h"
+#include "temp_dir.h"
 
 namespace {
 
 class FramesToolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quelvor-frames-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     static Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
     {
         std::vector<std::string> argv = {QUELVOR_FRAMES};
@@ -36,7 +29,8 @@ protected:
         return tool.wait(60);
     }
 
-    std::string dir;
+    const TempDir folder; // removed with what is in it after each test
+    const std::string dir = folder.path();
 };
 
 TEST_F(FramesToolTest, AFrameMatchesTheModelEvenWithoutADisplay)

@@ -8,7 +8,6 @@
 // 40 bytes a frame (at about 880 frames a second) would go past that; a warm-up
 // step would not fail it. The growth after 10 s is printed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>

@@ -154,6 +154,8 @@ TEST_F(StartupTest, ReshapesBeforeTheFirstFrameAndTurnsAQuarterDegreeEachTick)
     }
     EXPECT_GE(ticksSeen, ticks);
     EXPECT_GE(framesSeen, frames);
+    // The trace ends in a frame: it drew every tick seen.
+    EXPECT_EQ(ticksAtFrame, ticksSeen);
     ASSERT_GE(firstArmed, 0);
     ASSERT_GE(firstTick, 0);
     // GLUT keeps time in whole milliseconds, so allow for one lost to rounding.

@@ -20,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 #include "gif.h"
@@ -68,6 +67,20 @@ struct Options {
 {
     std::fprintf(stderr, "quelvor-frames: %s\n", why.c_str());
     std::exit(2);
+}
+
+// Frames side by side, at most sheetColumns to a row, each with its label
+// band below it.
+struct SheetLayout {
+    long long columns, rows, cellWidth, cellHeight;
+    long long pixels() const { return columns * cellWidth * rows * cellHeight; }
+};
+
+SheetLayout sheetLayout(std::size_t frames, int width, int height)
+{
+    const long long count = static_cast<long long>(frames);
+    const long long columns = std::min<long long>(sheetColumns, count);
+    return {columns, (count + columns - 1) / columns, width, height + labelHeight};
 }
 
 Options parse(int argc, char** argv)
@@ -136,9 +149,7 @@ Options parse(int argc, char** argv)
         o.delayMs = defaultGifDelay(o.angles.size());
     }
     if (!o.sheet.empty()) {
-        const long long columns = std::min<long long>(sheetColumns, static_cast<long long>(o.angles.size()));
-        const long long rows = (static_cast<long long>(o.angles.size()) + columns - 1) / columns;
-        const long long pixels = columns * o.width * rows * (o.height + labelHeight);
+        const long long pixels = sheetLayout(o.angles.size(), o.width, o.height).pixels();
         if (pixels > maxSheetPixels) {
             refuse("a sheet of " + std::to_string(o.angles.size()) + " frames at " + std::to_string(o.width) + "x" +
                    std::to_string(o.height) + " would have " + std::to_string(pixels) +
@@ -306,13 +317,13 @@ int main(int argc, char** argv)
 
     // Frames are written as they are drawn, and a sheet is filled as they
     // come: at most one frame is held besides the sheet.
+    // (parse has refused any sheet past the limit, so its sides fit an int.)
     Image sheet;
-    int columns = 0;
-    const int cellHeight = o.height + labelHeight;
+    const SheetLayout layout = sheetLayout(o.angles.size(), o.width, o.height);
+    const int columns = static_cast<int>(layout.columns);
+    const int cellHeight = static_cast<int>(layout.cellHeight);
     if (!o.sheet.empty()) {
-        columns = std::min(sheetColumns, static_cast<int>(o.angles.size()));
-        const int rows = (static_cast<int>(o.angles.size()) + columns - 1) / columns;
-        sheet = Image(columns * o.width, rows * cellHeight);
+        sheet = Image(columns * o.width, static_cast<int>(layout.rows) * cellHeight);
     }
     // A GIF's palette must be known before its first frame: a first pass
     // draws every frame only to count its colours.
