@@ -59,11 +59,9 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
 
     pid_ = fork();
     if (pid_ < 0) {
-        // Left at -1, the pid would make kill() signal every process we may
-        // signal and waitpid() reap any child at all: never use it.
+        // The pid stays -1, which kill() would take as every process we may
+        // signal and waitpid() as any child: it is never used (see started()).
         startError_ = std::string("cannot start ") + args[0] + ": fork failed: " + std::strerror(errno);
-        pid_ = -1;
-        reaped_ = true;
     } else if (pid_ == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
