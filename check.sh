@@ -17,6 +17,8 @@ need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "check.sh: $*" >&2; exit 1; }
+# A failed ctest run in the build folder given: its assertions repeated last.
+fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
 sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tools tests bench explore -name '*.cpp' -o -name '*.h')
 
@@ -40,7 +42,7 @@ run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|tools|tests|bench|exp
 
 step "suite, clang++ build"
 (cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE 'soak|wine') ||
-  fail "the suite failed in the clang++ build"
+  fail_tests build-clang "the suite failed in the clang++ build"
 
 step "suite, AddressSanitizer + UndefinedBehaviorSanitizer"
 CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVOR_SANITIZE=ON -DQUELVOR_WERROR=ON \
@@ -53,19 +55,19 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine') ||
-  fail "the suite failed under the sanitizers"
+  fail_tests build-asan "the suite failed under the sanitizers"
 
 step "fault trials: every planted fault caught by a sweep"
 tools/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
 step "soak: two minutes of the real demo"
 build_project -DQUELVOR_TESTS=ON >/dev/null || fail "the build failed"
-(cd build && with_display ctest --verbose -L soak) || fail "the soak failed"
+(cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
 
 step "Windows: the cross-built quelvor.exe under wine"
 ./build-windows.sh || fail "the Windows build failed"
 (cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
-  fail "the Windows build did not pass under wine"
+  fail_tests build "the Windows build did not pass under wine"
 
 step "benchmark"
 ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||

@@ -18,5 +18,8 @@ if [ $# -eq 0 ]; then set -- -LE 'soak|wine'; fi
 cd build || exit 1
 with_display ctest --output-on-failure --timeout 600 -j 2 "$@"
 status=$?
-[ $status -eq 0 ] || echo "test.sh: tests failed (status $status)" >&2
+if [ $status -ne 0 ]; then
+  repeat_failures .
+  echo "test.sh: tests failed (status $status)" >&2
+fi
 exit $status

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -30,15 +31,52 @@ bool lit(const Image& shot)
     return std::any_of(shot.rgb.begin(), shot.rgb.end(), [](std::uint8_t v) { return v > 40; });
 }
 
-// The clock tick (0..1439) whose frame the screenshot is, or -1.
-int clockAngleOf(const Image& shot)
-{
-    for (int tick = 0; tick < 1440; ++tick) {
-        if (compareFrame(model::predict(400, 400, 0.25 * tick), shot).ok()) {
-            return tick;
-        }
+constexpr int clockTicks = 1440; // quarter degrees in a turn
+
+// The clock ticks at whose angles the model matches a screenshot. Edges may
+// fall a pixel either way, so a frame matches its own tick and often one or
+// two beside it: a short run of ticks, counted on from the first (past 1439
+// it wraps to 0). Empty when it matches none.
+struct TickRun {
+    int first = -1;
+    int count = 0;
+
+    bool found() const { return count > 0; }
+    bool contains(int tick) const { return found() && (tick - first + clockTicks) % clockTicks < count; }
+    bool overlaps(const TickRun& other) const { return contains(other.first) || other.contains(first); }
+    std::string degrees() const
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f to %.2f deg", 0.25 * first, 0.25 * ((first + count - 1) % clockTicks));
+        return text;
     }
-    return -1;
+};
+
+bool matchesTick(const Image& shot, int tick)
+{
+    return compareFrame(model::predict(400, 400, 0.25 * tick), shot).ok();
+}
+
+// The run of ticks that match, searched from the tick given onwards (the
+// box turns forwards, so a later frame is found soon after an earlier one's).
+TickRun matchingTicks(const Image& shot, int from)
+{
+    for (int i = 0; i < clockTicks; ++i) {
+        const int tick = (from + i) % clockTicks;
+        if (!matchesTick(shot, tick)) {
+            continue;
+        }
+        TickRun run{tick, 1};
+        while (run.count < clockTicks && matchesTick(shot, (run.first + clockTicks - 1) % clockTicks)) {
+            run.first = (run.first + clockTicks - 1) % clockTicks;
+            ++run.count;
+        }
+        while (run.count < clockTicks && matchesTick(shot, (run.first + run.count) % clockTicks)) {
+            ++run.count;
+        }
+        return run;
+    }
+    return TickRun();
 }
 
 class WineTest : public ::testing::Test {
@@ -98,23 +136,35 @@ TEST_F(WineTest, TheWindowsBuildOpensTheWindowDrawsTheBoxAndClosesCleanly)
     }
     ASSERT_TRUE(lit(first)) << "nothing drawn in 30 s";
 
-    // Each screenshot is a frame of the clock: its angle is found among the
-    // 1440 the clock can produce. A later one is at another angle: it turns.
+    // Each screenshot is a frame of the clock: it matches the model at one
+    // of the 1440 angles the clock can produce (and perhaps its neighbours).
     const Image shot = x->capture(w);
     ASSERT_EQ(shot.width, 400);
     ASSERT_EQ(shot.height, 400);
-    const int matched = clockAngleOf(shot);
-    ASSERT_GE(matched, 0) << "the screenshot matches the model at no angle the clock can produce";
-    Image later = x->capture(w);
-    while (later.rgb == shot.rgb && std::chrono::steady_clock::now() < deadline) {
+    const TickRun matched = matchingTicks(shot, 0);
+    ASSERT_TRUE(matched.found()) << "the screenshot matches the model at no angle the clock can produce";
+
+    // It turns: a later screenshot matches the model only at angles where
+    // the first does not. One a tick or so later may still share an angle
+    // with it; the next ones are awaited.
+    const auto turnDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Image later;
+    TickRun laterMatched;
+    do {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         later = x->capture(w);
-    }
-    const int laterMatched = clockAngleOf(later);
-    ASSERT_GE(laterMatched, 0) << "a later screenshot matches the model at no angle the clock can produce";
-    EXPECT_NE(laterMatched, matched) << "the box did not turn";
-    std::printf("wine: the screenshots are the model's frames at %.2f and then %.2f deg\n", 0.25 * matched,
-                0.25 * laterMatched);
+        if (later.rgb == shot.rgb) {
+            continue;
+        }
+        laterMatched = matchingTicks(later, matched.first);
+        ASSERT_TRUE(laterMatched.found()) << "a later screenshot matches the model at no angle the clock can produce";
+    } while (!(laterMatched.found() && !laterMatched.overlaps(matched)) &&
+             std::chrono::steady_clock::now() < turnDeadline);
+    EXPECT_TRUE(laterMatched.found() && !laterMatched.overlaps(matched))
+        << "the box did not turn in 30 s: the first screenshot matches the model at " << matched.degrees()
+        << (laterMatched.found() ? ", the last at " + laterMatched.degrees() : ", the last is the same picture");
+    std::printf("wine: the screenshots are the model's frames at %s and then %s\n", matched.degrees().c_str(),
+                laterMatched.degrees().c_str());
     if (const char* keep = std::getenv("QUELVOR_WINE_SCREENSHOT")) {
         std::string error;
         EXPECT_TRUE(writePng(later, keep, &error)) << error;

@@ -50,6 +50,16 @@ build_project() {
     cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 }
 
+# Prints once more the failed assertions that the last ctest run in the
+# build folder given logged, with a few lines of each: a long run's own
+# report of them scrolls far above its end.
+repeat_failures() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] && grep -q -E ': Failure$' "$log" || return 0
+  echo "The failed assertions, again:" >&2
+  grep -E -A4 ': Failure$' "$log" | head -n 80 >&2
+}
+
 # True when $DISPLAY names an X server that answers.
 display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
