@@ -11,6 +11,7 @@
 #include "explorer.h"
 #include "frame_check.h"
 #include "frame_model.h"
+#include "gl_state.h"
 #include "offscreen.h"
 #include "render.h"
 
@@ -62,14 +63,7 @@ TEST(ExplorerRenderTest, TheOverlayDrawsInTheCornersOnlyAndRestoresTheState)
     e.key('c', 0); // culling off: the settings most unlike the overlay's own
     e.key('d', 0);
     const Image withOverlay = drawn(e, 400, 400);
-    GLint matrixMode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    EXPECT_EQ(matrixMode, GL_MODELVIEW);
-    GLdouble modelview[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0 : 0.0) << "modelview not identity at " << i;
-    }
+    EXPECT_TRUE(modelviewIsSelectedIdentity());
     // The demo's own state, as setRenderState left it.
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));

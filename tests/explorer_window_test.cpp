@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_test.h"
 #include "frame_check.h"
 #include "frame_model.h"
 #include "process.h"
@@ -16,17 +17,8 @@
 
 namespace {
 
-class ExplorerWindowTest : public ::testing::Test {
+class ExplorerWindowTest : public DesktopTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        server = VirtualDisplay::start("1024x768x24", &error);
-        ASSERT_TRUE(server) << error;
-        x = std::make_unique<XClient>(server->name());
-        ASSERT_TRUE(x->connected());
-    }
-
     Window launch(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv = {QUELVOR_EXPLORE};
@@ -44,17 +36,10 @@ protected:
     Comparison waitForModel(Window w, double angle, const Settings& settings)
     {
         const model::Prediction expected = model::predict(400, 400, angle, settings);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        Comparison c = compareFrame(expected, x->capture(w));
-        while (!c.ok() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            c = compareFrame(expected, x->capture(w));
-        }
-        return c;
+        return compareFrame(expected, waitForPicture(
+                                          w, [&](const Image& shot) { return compareFrame(expected, shot).ok(); }, 5));
     }
 
-    std::unique_ptr<VirtualDisplay> server;
-    std::unique_ptr<XClient> x;
     std::unique_ptr<Process> explorer;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "gl_state.h"
 #include "offscreen.h"
 #include "quelvor.h"
 
@@ -71,14 +72,7 @@ TEST_P(ViewTest, ViewportAndProjectionMatchTheWindow)
     // Depth grows toward the viewer: eye z = -25 -> 0, z = +25 -> 1.
     EXPECT_GT(projection[10], 0.0);
 
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
-    GLdouble modelview[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0 : 0.0) << "modelview[" << i << "]";
-    }
+    EXPECT_TRUE(modelviewIsSelectedIdentity());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ViewTest, ::testing::ValuesIn(viewCases), [](const auto& info) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_test.h"
 #include "process.h"
 #include "virtual_display.h"
 #include "x_client.h"
@@ -54,16 +55,9 @@ bool centredIn(const Image& shot, int width, int height)
            std::abs((e.bottom + e.top + 1) / 2.0 - height / 2.0) <= 3.0;
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public DesktopTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        server = VirtualDisplay::start("4096x3072x24", &error);
-        ASSERT_TRUE(server) << error;
-        x = std::make_unique<XClient>(server->name());
-        ASSERT_TRUE(x->connected());
-    }
+    WindowTest() : DesktopTest("4096x3072x24") {}
 
     // Starts the demo and waits for its window.
     Window launch(const std::vector<std::string>& args = {})
@@ -82,21 +76,6 @@ protected:
         return w;
     }
 
-    // Screenshots until one satisfies `wanted` or `seconds` pass; the last one.
-    template <typename Wanted>
-    Image waitForPicture(Window w, Wanted wanted, double seconds = 10)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        Image shot = x->capture(w);
-        while (!wanted(shot) && std::chrono::steady_clock::now() < deadline) {
-            pause(10);
-            shot = x->capture(w);
-        }
-        return shot;
-    }
-
-    std::unique_ptr<VirtualDisplay> server;
-    std::unique_ptr<XClient> x;
     std::unique_ptr<Process> demo;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_test.h"
 #include "frame_check.h"
 #include "frame_model.h"
 #include "process.h"
@@ -79,16 +80,17 @@ TickRun matchingTicks(const Image& shot, int from)
     return TickRun();
 }
 
-class WineTest : public ::testing::Test {
+class WineTest : public DesktopTest {
 protected:
     void SetUp() override
     {
         const char* exe = std::getenv("QUELVOR_WINDOWS_EXE");
         ASSERT_TRUE(exe && *exe) << "set QUELVOR_WINDOWS_EXE to the quelvor.exe that ./build-windows.sh made";
         executable = exe;
-        std::string error;
-        server = VirtualDisplay::start("1024x768x24", &error);
-        ASSERT_TRUE(server) << error;
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         prefix = std::make_unique<TempDir>();
         // No prompts to install .NET or a browser engine into the prefix.
         env = {{"DISPLAY", server->name()},
@@ -98,8 +100,6 @@ protected:
         Process boot({wineLoader, "wineboot", "-i"}, env);
         const Outcome booted = boot.wait(180);
         ASSERT_TRUE(booted.exited && booted.status == 0) << "wineboot: " << booted.stderrText;
-        x = std::make_unique<XClient>(server->name());
-        ASSERT_TRUE(x->connected());
     }
 
     void TearDown() override
@@ -111,10 +111,8 @@ protected:
     }
 
     std::string executable;
-    std::unique_ptr<VirtualDisplay> server;
     std::unique_ptr<TempDir> prefix;
     std::map<std::string, std::string> env;
-    std::unique_ptr<XClient> x;
 };
 
 TEST_F(WineTest, TheWindowsBuildOpensTheWindowDrawsTheBoxAndClosesCleanly)
@@ -128,13 +126,7 @@ TEST_F(WineTest, TheWindowsBuildOpensTheWindowDrawsTheBoxAndClosesCleanly)
     EXPECT_EQ(height, 400);
 
     // The box drawn.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    Image first = x->capture(w);
-    while (!lit(first) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        first = x->capture(w);
-    }
-    ASSERT_TRUE(lit(first)) << "nothing drawn in 30 s";
+    ASSERT_TRUE(lit(waitForPicture(w, lit, 30))) << "nothing drawn in 30 s";
 
     // Each screenshot is a frame of the clock: it matches the model at one
     // of the 1440 angles the clock can produce (and perhaps its neighbours).
