@@ -21,14 +21,7 @@ class ExplorerWindowTest : public DesktopTest {
 protected:
     Window launch(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv = {QUELVOR_EXPLORE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        explorer = std::make_unique<Process>(argv, std::map<std::string, std::string>{{"DISPLAY", server->name()}});
-        const Window w = x->waitForWindow("Quelvor explorer", 10);
-        if (w) {
-            EXPECT_TRUE(x->move(w, 20, 20, 5));
-        }
-        return w;
+        return startWindow(QUELVOR_EXPLORE, args, "Quelvor explorer", &explorer);
     }
 
     // Screenshots until one matches the model under these settings, or 5 s
@@ -50,38 +43,24 @@ TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
 
     // h hides the overlay: then the window is the model's frame.
     ASSERT_TRUE(x->pressKey(w, "h"));
-    Settings s;
-    Comparison c = waitForModel(w, 30, s);
+    Comparison c = waitForModel(w, 30, Settings());
     ASSERT_TRUE(c.ok()) << "after h, at 30 deg: " << c.firstProblem;
 
     // Each setting key, one after another, the settings adding up.
     struct Step {
         const char* key;
-        void (*change)(Settings*);
+        Settings after;
     };
     const Step steps[] = {
-        {"c",
-         [](Settings* t) {
-             t->culling = Culling::Front;
-         }},
-        {"f",
-         [](Settings* t) {
-             t->frontFace = FrontFace::Cw;
-         }},
-        {"d",
-         [](Settings* t) {
-             t->depth = DepthOrder::Usual;
-         }},
-        {"s",
-         [](Settings* t) {
-             t->shading = Shading::Smooth;
-         }},
+        {"c", {Culling::Front}},
+        {"f", {Culling::Front, FrontFace::Cw}},
+        {"d", {Culling::Front, FrontFace::Cw, DepthOrder::Usual}},
+        {"s", {Culling::Front, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(x->pressKey(w, step.key));
-        step.change(&s);
-        c = waitForModel(w, 30, s);
-        EXPECT_TRUE(c.ok()) << "after " << step.key << " (" << describeChanges(s) << "): " << c.firstProblem;
+        c = waitForModel(w, 30, step.after);
+        EXPECT_TRUE(c.ok()) << "after " << step.key << " (" << describeChanges(step.after) << "): " << c.firstProblem;
     }
 
     // r: the demo's picture at 0 degrees, still paused, overlay still hidden.

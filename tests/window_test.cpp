@@ -62,12 +62,8 @@ protected:
     // Starts the demo and waits for its window.
     Window launch(const std::vector<std::string>& args = {})
     {
-        std::vector<std::string> argv = {QUELVOR_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        demo = std::make_unique<Process>(argv, std::map<std::string, std::string>{{"DISPLAY", server->name()}});
-        const Window w = x->waitForWindow("Quadrilateri", 10);
+        const Window w = startWindow(QUELVOR_BINARY, args, "Quadrilateri", &demo);
         if (w) {
-            EXPECT_TRUE(x->move(w, 20, 20, 5));
             // The first frame on the screen.
             EXPECT_FALSE(
                 litExtent(waitForPicture(w, [](const Image& shot) { return !litExtent(shot).empty(); })).empty())
