@@ -13,11 +13,11 @@
 # display when there is no screen.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-. tools/deps.sh
+. scripts/common.sh
 
 if [ -z "${QUELVOR_BENCH_INNER:-}" ]; then
   need_packages "the benchmark" $BUILD_PACKAGES libbenchmark-dev xvfb xauth x11-utils || exit 1
-  if ! build_project -DQUELVOR_BENCH=ON; then
+  if ! build_preset bench; then
     echo "bench.sh: the build failed (see the compiler's messages above)" >&2
     exit 1
   fi
@@ -28,7 +28,7 @@ fi
 
 rounds=${ROUNDS:-3}
 run_seconds=${RUN_SECONDS:-5}
-counter=build/tools/libtick_counter.so
+counter=build-bench/harness/libtick_counter.so
 results=$(mktemp)
 trap 'rm -f "$results" "$results.counts"' EXIT
 
@@ -47,9 +47,9 @@ measure() {
 echo "Whole program: $rounds rounds of $run_seconds s each, demo and floor alternating..."
 for ((r = 1; r <= rounds; r++)); do
   if ((r % 2)); then
-    measure demo build/quelvor; measure floor build/bench/quelvor-blank
+    measure demo build-bench/quelvor; measure floor build-bench/bench/quelvor-blank
   else
-    measure floor build/bench/quelvor-blank; measure demo build/quelvor
+    measure floor build-bench/bench/quelvor-blank; measure demo build-bench/quelvor
   fi
 done
 
@@ -79,4 +79,4 @@ awk '
 
 echo
 echo "One frame (Google Benchmark):"
-build/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}"
+build-bench/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}"

@@ -10,7 +10,7 @@
 # GL/glut.h); later runs reuse it.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-. tools/deps.sh
+. scripts/common.sh
 
 fail() { echo "build-windows.sh: $*" >&2; exit 1; }
 
@@ -58,10 +58,7 @@ if [ ! -f "$freeglut/lib/libglut.a" ]; then
 fi
 
 echo "Cross-building quelvor.exe"
-cmake -S . -B "$root/quelvor" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DGLUT_INCLUDE_DIR="$freeglut/include" -DGLUT_glut_LIBRARY_RELEASE="$freeglut/lib/libglut.a" \
-  -DQUELVOR_WERROR="$([ "${CI:-}" = true ] && echo ON || echo OFF)" >"$root/quelvor.log" 2>&1 &&
-  cmake --build "$root/quelvor" -j "$(nproc 2>/dev/null || echo 2)" >>"$root/quelvor.log" 2>&1 ||
+build_preset windows >"$root/quelvor.log" 2>&1 ||
   { cat "$root/quelvor.log" >&2; fail "quelvor.exe did not cross-build (see the messages above)"; }
 cp "$root/quelvor/quelvor.exe" "$root/quelvor.exe" || fail "no quelvor.exe was built"
 echo "$root/quelvor.exe"

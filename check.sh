@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The deeper checks that CI runs after ./test.sh:
 #   - clang-format, cppcheck and clang-tidy over all the code, clean;
+#   - the portable part built alone, without OpenGL, GLUT or X11;
 #   - the suite built with clang++ (warnings as errors);
 #   - the suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
@@ -10,7 +11,7 @@
 # Installs what is missing; stops at the first failure with a non-zero status.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-. tools/deps.sh
+. scripts/common.sh
 
 need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
   libclang-rt-14-dev libbenchmark-dev wine64 || exit 1
@@ -20,7 +21,7 @@ fail() { echo "check.sh: $*" >&2; exit 1; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
-sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tools tests bench explore -name '*.cpp' -o -name '*.h')
+sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed tools harness tests bench explore -name '*.cpp' -o -name '*.h')
 
 step "clang-format: no changes wanted"
 # shellcheck disable=SC2086
@@ -29,15 +30,20 @@ clang-format --dry-run --Werror $sources || fail "clang-format would change the 
 step "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=opengl \
   --library=posix --error-exitcode=1 --inline-suppr --quiet --suppressions-list=.cppcheck-suppressions \
-  -I src -I tools -I tests -I explore src tools tests bench explore || fail "cppcheck found the problems above"
+  -I src -I common -I fixed -I tools -I harness -I tests -I explore src common fixed tools harness tests bench explore || fail "cppcheck found the problems above"
+
+step "the portable part alone: no OpenGL, GLUT or X11"
+build_preset portable >/dev/null || fail "the portable part did not build on its own"
+if grep -q -E '^(OPENGL|GLUT|X11)_[A-Za-z_]*:' build-portable/CMakeCache.txt; then
+  fail "the portable build looked for OpenGL, GLUT or X11"
+fi
+(cd build-portable && ctest --output-on-failure --no-tests=error) || fail_tests build-portable "the portable tests failed"
 
 step "clang++ build, warnings as errors"
-CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DQUELVOR_WERROR=ON -DQUELVOR_TESTS=ON \
-  -DQUELVOR_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null && cmake --build build-clang -j "$jobs" ||
-  fail "the clang++ build failed"
+build_preset clang || fail "the clang++ build failed"
 
 step "clang-tidy"
-run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|tools|tests|bench|explore)/" >build-clang/clang-tidy.log 2>&1 ||
+run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|tools|harness|tests|bench|explore)/" >build-clang/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
 step "suite, clang++ build"
@@ -45,8 +51,7 @@ step "suite, clang++ build"
   fail_tests build-clang "the suite failed in the clang++ build"
 
 step "suite, AddressSanitizer + UndefinedBehaviorSanitizer"
-CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVOR_SANITIZE=ON -DQUELVOR_WERROR=ON \
-  -DQUELVOR_TESTS=ON >/dev/null && cmake --build build-asan -j "$jobs" || fail "the sanitizer build failed"
+build_preset sanitizers || fail "the sanitizer build failed"
 # Mesa's driver is preloaded so that it is still mapped when the leak check
 # runs at exit; its own leaks are then named, and suppressed (tests/lsan.supp).
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
@@ -58,10 +63,10 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   fail_tests build-asan "the suite failed under the sanitizers"
 
 step "fault trials: every planted fault caught by a sweep"
-tools/fault-trials.sh || fail "a planted fault was not caught (see above)"
+scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
 step "soak: two minutes of the real demo"
-build_project -DQUELVOR_TESTS=ON >/dev/null || fail "the build failed"
+build_preset default >/dev/null || fail "the build failed"
 (cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
 
 step "Windows: the cross-built quelvor.exe under wine"

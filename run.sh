@@ -4,10 +4,10 @@
 # seconds instead, saves a picture of the window and prints where.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-. tools/deps.sh
+. scripts/common.sh
 
 need_packages "the demo" $BUILD_PACKAGES x11-utils || exit 1
-if ! build_project -DQUELVOR_TESTS=OFF; then
+if ! build_preset default; then
   echo "run.sh: the build failed (see the compiler's messages above)" >&2
   exit 1
 fi
@@ -18,7 +18,7 @@ fi
 
 echo "No display (\$DISPLAY is unset or does not answer): running the demo on a private virtual display."
 need_packages "the virtual display" xvfb || exit 1
-if ! build/tools/quelvor-snapshot --demo build/quelvor --seconds 3 --out build/quelvor-window.png; then
+if ! build/harness/quelvor-snapshot --demo build/quelvor --seconds 3 --out build/quelvor-window.png; then
   echo "run.sh: could not run the demo on a virtual display" >&2
   exit 1
 fi

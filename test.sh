@@ -4,10 +4,10 @@
 # Arguments go to ctest; without any, everything but the soak runs.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-. tools/deps.sh
+. scripts/common.sh
 
 need_packages "the tests" $BUILD_PACKAGES $TEST_PACKAGES || exit 1
-if ! build_project -DQUELVOR_TESTS=ON; then
+if ! build_preset default; then
   echo "test.sh: the build failed (see the compiler's messages above)" >&2
   exit 1
 fi
@@ -16,7 +16,7 @@ fi
 # ./check.sh; name them (./test.sh -L soak) to run them here.
 if [ $# -eq 0 ]; then set -- -LE 'soak|wine'; fi
 cd build || exit 1
-with_display ctest --output-on-failure --timeout 600 -j 2 "$@"
+with_display ctest --output-on-failure --no-tests=error --timeout 600 -j 2 "$@"
 status=$?
 if [ $status -ne 0 ]; then
   repeat_failures .

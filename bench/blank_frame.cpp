@@ -1,8 +1,8 @@
 // The floor of the demo's loop: the same window, render state and timer
 // structure (first tick 33 ms ahead, then re-armed 1 ms ahead with a redraw
 // request each tick), but each frame only clears and swaps.
-#include <GL/glut.h>
-
+#include "fixed_frame.h"
+#include "glut_header.h"
 #include "quelvor.h"
 
 namespace {
@@ -23,14 +23,7 @@ void tick(int)
 
 int main()
 {
-    char name[] = "quelvor-blank";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(400, 400);
-    glutCreateWindow("Quadrilateri");
-    setRenderState();
+    openDemoWindow("quelvor-blank", "Quadrilateri", 400, 400);
     glutReshapeFunc(reshapeView);
     glutDisplayFunc(clearAndSwap);
     glutTimerFunc(33, tick, 1);

@@ -1,7 +1,7 @@
 // What one frame of the demo costs over the floor of clearing and swapping,
 // in the same Mesa context, at three sizes. Each frame ends in glFinish so
 // that the software renderer's work is counted, not just queued.
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,24 +9,21 @@
 #include <map>
 #include <string>
 
+#include "fixed_frame.h"
 #include "offscreen.h"
-#include "quelvor.h"
 
 namespace {
 
-void prepare(int side)
-{
-    bindOffscreen(side, side);
-    reshapeView(side, side);
-}
-
+// The demo's frame: its reshape and box, turning a tick each frame.
 void BM_DemoFrame(benchmark::State& state)
 {
-    const int side = static_cast<int>(state.range(0));
-    prepare(side);
+    FrameParams frame;
+    frame.width = frame.height = static_cast<int>(state.range(0));
+    bindOffscreen(frame.width, frame.height);
     for (auto _ : state) {
-        rotationAngle = rotationAngle >= 359.75f ? 0.0f : rotationAngle + 0.25f;
-        drawScene();
+        frame.angle = frame.angle >= 359.75f ? 0.0f : frame.angle + 0.25f;
+        drawFixedFrame(frame);
+        glutSwapBuffers();
         glFinish();
     }
 }
@@ -34,7 +31,8 @@ void BM_DemoFrame(benchmark::State& state)
 void BM_ClearAndSwap(benchmark::State& state)
 {
     const int side = static_cast<int>(state.range(0));
-    prepare(side);
+    bindOffscreen(side, side);
+    glViewport(0, 0, side, side);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glutSwapBuffers();

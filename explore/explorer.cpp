@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "options.h"
 
@@ -163,4 +164,35 @@ std::string Explorer::hint() const
         return "front culling and a cw front face: the demo again";
     }
     return "the demo: only inner sides; the farther fragment wins";
+}
+
+std::vector<std::string> Explorer::statusLines() const
+{
+    char status[96];
+    if (paused) {
+        std::snprintf(status, sizeof status, "%.2f deg, paused", angle());
+    } else {
+        std::snprintf(status, sizeof status, "%.2f deg, %g deg/s", angle(), rate);
+    }
+    return {status,
+            std::string("c culling ") + settingName(settings.culling) + "    f front face " +
+                settingName(settings.frontFace),
+            std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading)};
+}
+
+std::vector<std::string> Explorer::helpLines() const
+{
+    return {hint(), "space pause, arrows turn, +/- rate", "drag the view, r reset, h hide, q quit"};
+}
+
+FrameParams Explorer::frame(int width, int height) const
+{
+    FrameParams f;
+    f.width = width;
+    f.height = height;
+    f.angle = static_cast<float>(angle());
+    f.settings = settings;
+    f.viewYaw = viewYaw;
+    f.viewPitch = viewPitch;
+    return f;
 }

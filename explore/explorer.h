@@ -5,7 +5,9 @@
 #define QUELVOR_EXPLORER_H
 
 #include <string>
+#include <vector>
 
+#include "frame_params.h"
 #include "settings.h"
 
 // Keys that are not characters (GLUT's special keys, named here so that the
@@ -49,6 +51,14 @@ struct Explorer {
 
     // One line for the overlay: what to look for under the current settings.
     std::string hint() const;
+
+    // The overlay's text: the state at the top of the window, the hint and
+    // the keys at the bottom, each a list of lines from the top down.
+    std::vector<std::string> statusLines() const;
+    std::vector<std::string> helpLines() const;
+
+    // The frame this state shows in a window of this size.
+    FrameParams frame(int width, int height) const;
 
 private:
     void turnBy(long quarterSteps, double nowMs);

@@ -11,21 +11,21 @@
 #include <utility>
 
 #include "explorer.h"
+#include "fixed_frame.h"
 #include "glut_header.h"
 #include "options.h"
-#include "quelvor.h"
 #include "render.h"
 
 namespace {
 
 const char usage[] =
-    "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused]\n"
-    "  --size WxH    window size in pixels, each side 1..8192 (default 400x400)\n"
-    "  --angle DEG   start angle in degrees, any finite number (default 0)\n"
-    "  --paused      start paused\n"
+    "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [settings]\n"
+    "  --angle DEG                    start angle in degrees, any finite number (default 0)\n"
+    "  --paused                       start paused\n"
     "keys: space pause/resume; Right/Left step 0.25 deg; Up/Down 15 deg; + and - double and halve the rate\n"
     "      c culling back/front/none; f front face ccw/cw; d depth reversed/usual/off; s shading flat/smooth\n"
-    "      h hide or show the overlay; r reset; q or Escape quit; drag with the left button to turn the view\n";
+    "      h hide or show the overlay; r reset; q or Escape quit; drag with the left button to turn the view\n"
+    "options:\n";
 
 Explorer state;
 int windowWidth = 400;
@@ -136,44 +136,37 @@ void onMotion(int x, int y)
 
 int main(int argc, char** argv)
 {
-    double startAngle = 0;
+    SharedOptions options;
     bool startPaused = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h") {
+    CommandLine args(argc, argv);
+    while (args.next()) {
+        const std::string flag = args.flag();
+        if (args.isHelp()) {
             std::fputs(usage, stdout);
+            std::fputs(sharedUsage, stdout);
             return 0;
         }
         if (flag == "--paused") {
             startPaused = true;
             continue;
         }
-        if (flag != "--size" && flag != "--angle") {
+        std::string value, why;
+        if (!args.value(&value)) {
+            refuse(args.missingValue());
+        }
+        if (!parseSharedOption(flag, value, &options, &why)) {
             refuse("unknown option '" + flag + "' (see --help)");
         }
-        if (i + 1 >= argc) {
-            refuse(flag + " needs a value");
-        }
-        const std::string value = argv[++i];
-        if (flag == "--size" && !parseSize(value, 8192, &windowWidth, &windowHeight)) {
-            refuse("size '" + value + "' is not WxH with both sides from 1 to 8192");
-        }
-        if (flag == "--angle" && !parseNumber(value, &startAngle)) {
-            refuse("angle '" + value + "' is not a finite number");
+        if (!why.empty()) {
+            refuse(why);
         }
     }
+    windowWidth = options.width;
+    windowHeight = options.height;
 
-    // Only the program's name reaches GLUT, as in the demo.
-    char programName[] = "quelvor-explore";
-    char* glutArgv[] = {programName, nullptr};
-    int glutArgc = 1;
-    glutInit(&glutArgc, glutArgv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(windowWidth, windowHeight);
-    glutCreateWindow("Quelvor explorer");
-    setRenderState();
-
-    state.start(startAngle, startPaused, now());
+    openDemoWindow("quelvor-explore", "Quelvor explorer", windowWidth, windowHeight);
+    state.settings = options.settings;
+    state.start(options.angles.empty() ? 0.0 : options.angles.back(), startPaused, now());
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);
     glutKeyboardFunc(onKey);

@@ -1,21 +1,13 @@
 #include "render.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "fixed_frame.h"
 #include "glut_header.h"
-#include "quelvor.h"
-#include "settings.h"
 
 namespace {
-
-void text(int x, int y, const std::string& line)
-{
-    glRasterPos2i(x, y);
-    for (char c : line) {
-        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
-    }
-}
 
 // The overlay in the top-left corner, drawn in window pixels. It saves and
 // restores every piece of state it changes, and no culling or depth test
@@ -35,35 +27,21 @@ void drawOverlay(const Explorer& e, int width, int height)
     glPushMatrix();
     glLoadIdentity();
 
-    char status[96];
-    if (e.paused) {
-        std::snprintf(status, sizeof status, "%.2f deg, paused", e.angle());
-    } else {
-        std::snprintf(status, sizeof status, "%.2f deg, %g deg/s", e.angle(), e.rate);
-    }
     // The state at the top, the hint and the keys at the bottom: the box
-    // stays clear of both at any window shape from 400 x 400 up.
-    const std::string top[] = {
-        status,
-        std::string("c culling ") + settingName(e.settings.culling) + "    f front face " +
-            settingName(e.settings.frontFace),
-        std::string("d depth ") + settingName(e.settings.depth) + "    s shading " + settingName(e.settings.shading),
-    };
-    const std::string bottom[] = {
-        e.hint(),
-        "space pause, arrows turn, +/- rate",
-        "drag the view, r reset, h hide, q quit",
-    };
+    // stays clear of both at any window shape from 400 x 400 up. The first
+    // line of each is the brighter.
+    const std::vector<std::string> top = e.statusLines();
+    const std::vector<std::string> bottom = e.helpLines();
     glColor3f(1.0f, 1.0f, 1.0f);
-    for (int i = 0; i < 3; ++i) {
-        text(8, height - 18 - 16 * i, top[i]);
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        bitmapText(8, height - 18 - 16 * static_cast<int>(i), top[i]);
         if (i == 0) {
             glColor3f(0.75f, 0.75f, 0.75f);
         }
     }
     glColor3f(1.0f, 1.0f, 0.5f);
-    for (int i = 0; i < 3; ++i) {
-        text(8, 8 + 16 * (2 - i), bottom[i]);
+    for (std::size_t i = 0; i < bottom.size(); ++i) {
+        bitmapText(8, 8 + 16 * static_cast<int>(bottom.size() - 1 - i), bottom[i]);
         if (i == 0) {
             glColor3f(0.75f, 0.75f, 0.75f);
         }
@@ -79,18 +57,7 @@ void drawOverlay(const Explorer& e, int width, int height)
 
 void drawExplorerFrame(const Explorer& e, int width, int height)
 {
-    pushRenderSettings(e.settings);
-    reshapeView(width, height);
-    applyViewSettings(e.settings);
-    // The student's view turns the whole scene: applied before (outside)
-    // the demo's tilt and spin, which drawBox adds on top of it.
-    glLoadIdentity();
-    glRotated(e.viewPitch, 1, 0, 0);
-    glRotated(e.viewYaw, 0, 1, 0);
-    rotationAngle = static_cast<float>(e.angle());
-    drawBox();
-    glLoadIdentity();
-    popRenderSettings();
+    drawFixedFrame(e.frame(width, height));
     if (e.overlay) {
         drawOverlay(e, width, height);
     }

@@ -8,13 +8,14 @@
 // of two fragments wins.
 //
 // The program is main, the fixed render state it sets and three GLUT callbacks;
-// this header is all they share.
-// The frames tool and the tests draw with the same functions.
+// this header is all they share. The companions (the frames tool, the
+// explorer) draw with the same functions, passing their own angle.
 #ifndef QUELVOR_H
 #define QUELVOR_H
 
 // Spin of the box about its body diagonal, in degrees, kept in [0, 360).
-// Written only by stepRotation; read by drawScene.
+// Written by stepRotation (and by the demo's own clock and storm tests);
+// read by drawScene.
 extern float rotationAngle;
 
 // Clear colour, depth test, flat shading and back-face culling: the state
@@ -28,10 +29,10 @@ void reshapeView(int width, int height);
 // Display callback: one whole frame of the turning box, then a buffer swap.
 void drawScene();
 
-// drawScene without the buffer swap: clears, then draws the box at
-// rotationAngle on top of the current modelview matrix, which it restores.
-// (The explorer draws its overlay over it before swapping.)
-void drawBox();
+// drawScene without the buffer swap, at any angle: clears, then draws the
+// box on top of the current modelview matrix, which it restores. drawScene
+// is drawBoxAt(rotationAngle) and a swap.
+void drawBoxAt(float angle);
 
 // Timer callback: advances rotationAngle by one step, asks for a redraw and
 // arms the next tick. The value GLUT hands back is ignored.

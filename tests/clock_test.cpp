@@ -2,7 +2,7 @@
 // replaced, for this test program only, by recorders defined below: the
 // linker takes these definitions over the library's, so stepRotation can be
 // driven millions of times without a window or a queue of real timers.
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // must draw what the model predicts, exactly what quelvor-frames draws; the
 // overlay must leave the GL state as it found it.
 #define GL_GLEXT_PROTOTYPES 1
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

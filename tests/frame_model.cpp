@@ -217,72 +217,82 @@ bool replaces(DepthOrder depth, double candidate, double held)
 
 } // namespace
 
-Prediction predict(int width, int height, double angleDeg, const Settings& settings)
-{
-    Prediction out;
-    out.width = width;
-    out.height = height;
-    out.angle = angleDeg;
-    out.settings = settings;
-    out.filled = facesDrawn(angleDeg, settings);
-    out.pixels.assign(static_cast<std::size_t>(width) * height, background);
+namespace {
 
+// The box at one angle, projected: each face's corners in eye space and in
+// the window, how far its inner side faces the viewer, and the lines that
+// get an edge band (face edges that may show, then the eight rims).
+struct Projected {
     std::array<std::array<Vec3, 4>, FaceCount> eyeCorners{};
     std::array<std::array<Vec3, 4>, FaceCount> winCorners{};
     std::array<double, FaceCount> facing{};
-    std::vector<Segment2> edges; // face edges that may show, then rim edges
+    std::vector<Segment2> edges;
+    std::size_t faceEdgeCount = 0; // edges[faceEdgeCount + r] is rim r
+    std::array<std::array<Vec3, 2>, 8> rimEye{};
+};
+
+Projected project(const Prediction* out, int width, int height, double angleDeg)
+{
+    Projected pr;
     for (int f = 0; f < FaceCount; ++f) {
         const auto corners = faceCorners(static_cast<Face>(f));
-        facing[f] = inwardFacing(static_cast<Face>(f), angleDeg);
+        pr.facing[f] = inwardFacing(static_cast<Face>(f), angleDeg);
         for (int i = 0; i < 4; ++i) {
-            eyeCorners[f][i] = toEye(corners[i], angleDeg);
-            winCorners[f][i] = toWindow(eyeCorners[f][i], width, height);
+            pr.eyeCorners[f][i] = toEye(corners[i], angleDeg);
+            pr.winCorners[f][i] = toWindow(pr.eyeCorners[f][i], width, height);
         }
-        // A face about to turn in or out is a sliver: keep its edges in the
+        // A face about to turn in or out is a sliver: keep its pr.edges in the
         // band whichever side of edge-on it is.
-        if (out.filled[f] || std::abs(facing[f]) < 0.05) {
+        if (out->filled[f] || std::abs(pr.facing[f]) < 0.05) {
             for (int i = 0; i < 4; ++i) {
-                const Vec3& a = winCorners[f][i];
-                const Vec3& b = winCorners[f][(i + 1) % 4];
-                edges.push_back({a.x, a.y, b.x, b.y});
+                const Vec3& a = pr.winCorners[f][i];
+                const Vec3& b = pr.winCorners[f][(i + 1) % 4];
+                pr.edges.push_back({a.x, a.y, b.x, b.y});
             }
         }
     }
-    const std::size_t faceEdgeCount = edges.size();
+    pr.faceEdgeCount = pr.edges.size();
     const auto rims = rimEdges();
-    std::array<std::array<Vec3, 2>, 8> rimEye{};
     for (int r = 0; r < 8; ++r) {
-        rimEye[r] = {toEye(rims[r][0], angleDeg), toEye(rims[r][1], angleDeg)};
-        const Vec3 a = toWindow(rimEye[r][0], width, height);
-        const Vec3 b = toWindow(rimEye[r][1], width, height);
-        edges.push_back({a.x, a.y, b.x, b.y});
+        pr.rimEye[r] = {toEye(rims[r][0], angleDeg), toEye(rims[r][1], angleDeg)};
+        const Vec3 a = toWindow(pr.rimEye[r][0], width, height);
+        const Vec3 b = toWindow(pr.rimEye[r][1], width, height);
+        pr.edges.push_back({a.x, a.y, b.x, b.y});
     }
 
+    return pr;
+}
+
+void fitRightGradient(const Projected& pr, Prediction* out)
+{
     // The right face's model z over the window, from three of its corners:
     // corners 0 and 1 lie at z = +10, 2 and 3 at z = -10 (see faceCorners).
-    if (settings.shading == Shading::Smooth) {
-        const auto& w = winCorners[Right];
+    if (out->settings.shading == Shading::Smooth) {
+        const auto& w = pr.winCorners[Right];
         const double z[3] = {halfEdge, halfEdge, -halfEdge};
         const double det = (w[1].x - w[0].x) * (w[2].y - w[0].y) - (w[2].x - w[0].x) * (w[1].y - w[0].y);
         if (std::abs(det) > 1e-9) {
             const double a = ((z[1] - z[0]) * (w[2].y - w[0].y) - (z[2] - z[0]) * (w[1].y - w[0].y)) / det;
             const double b = ((w[1].x - w[0].x) * (z[2] - z[0]) - (w[2].x - w[0].x) * (z[1] - z[0])) / det;
-            out.rightGradient = true;
-            out.rightZ[0] = a;
-            out.rightZ[1] = b;
-            out.rightZ[2] = z[0] - a * w[0].x - b * w[0].y;
+            out->rightGradient = true;
+            out->rightZ[0] = a;
+            out->rightZ[1] = b;
+            out->rightZ[2] = z[0] - a * w[0].x - b * w[0].y;
         }
     }
+}
 
+void fillFaces(const Projected& pr, int width, int height, double angleDeg, Prediction* out)
+{
     // Drawn faces, in drawing order: a pixel whose centre lies inside a
     // face's quad takes that face unless the depth rule keeps the one
     // already there.
-    std::vector<double> heldZ(out.pixels.size(), 0.0);
+    std::vector<double> heldZ(out->pixels.size(), 0.0);
     for (int f = 0; f < FaceCount; ++f) {
-        if (!out.filled[f] || std::abs(facing[f]) < 1e-12) {
+        if (!out->filled[f] || std::abs(pr.facing[f]) < 1e-12) {
             continue;
         }
-        const auto& w = winCorners[f];
+        const auto& w = pr.winCorners[f];
         double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
         for (const Vec3& c : w) {
             x0 = std::min(x0, c.x);
@@ -303,16 +313,19 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
                 double ex = 0, ey = 0;
                 toEyeXY(x + 0.5, y + 0.5, width, height, &ex, &ey);
                 const double z = faceDepth(static_cast<Face>(f), angleDeg, ex, ey);
-                if (out.pixels[i] == background || replaces(settings.depth, z, heldZ[i])) {
-                    out.pixels[i] = static_cast<std::int8_t>(f);
+                if (out->pixels[i] == background || replaces(out->settings.depth, z, heldZ[i])) {
+                    out->pixels[i] = static_cast<std::int8_t>(f);
                     heldZ[i] = z;
                 }
             }
         }
     }
+}
 
+void markEdgeBand(const Projected& pr, int width, int height, Prediction* out)
+{
     // The band around every edge and rim, walked along its major axis.
-    for (const Segment2& s : edges) {
+    for (const Segment2& s : pr.edges) {
         const bool xMajor = std::abs(s.bx - s.ax) >= std::abs(s.by - s.ay);
         const double lo = xMajor ? std::min(s.ax, s.bx) : std::min(s.ay, s.by);
         const double hi = xMajor ? std::max(s.ax, s.bx) : std::max(s.ay, s.by);
@@ -330,18 +343,21 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
                 const int x = xMajor ? m : n;
                 const int y = xMajor ? n : m;
                 if (distanceToSegment(x + 0.5, y + 0.5, s) <= bandRadius) {
-                    out.pixels[static_cast<std::size_t>(y) * width + x] = edgeBand;
+                    out->pixels[static_cast<std::size_t>(y) * width + x] = edgeBand;
                 }
             }
         }
     }
+}
 
+void sampleRims(const Projected& pr, int width, int height, double angleDeg, Prediction* out)
+{
     // Points along each rim. The rims are drawn after the faces: a point
     // shows unless the face that won its pixel keeps it out under the depth
     // rule (with the depth test off, nothing does). Corners, crossings and
-    // edges of faces are left out.
+    // pr.edges of faces are left out->
     for (int r = 0; r < 8; ++r) {
-        const Segment2& s = edges[faceEdgeCount + r];
+        const Segment2& s = pr.edges[pr.faceEdgeCount + r];
         const double len = std::hypot(s.bx - s.ax, s.by - s.ay);
         const int steps = static_cast<int>(len / sampleSpacing);
         for (int k = 1; k < steps; ++k) {
@@ -352,26 +368,26 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
                 continue;
             }
             bool clear = true;
-            for (std::size_t e = 0; e < edges.size() && clear; ++e) {
-                if (e != faceEdgeCount + static_cast<std::size_t>(r) &&
-                    distanceToSegment(px, py, edges[e]) < sampleMargin) {
+            for (std::size_t e = 0; e < pr.edges.size() && clear; ++e) {
+                if (e != pr.faceEdgeCount + static_cast<std::size_t>(r) &&
+                    distanceToSegment(px, py, pr.edges[e]) < sampleMargin) {
                     clear = false;
                 }
             }
             if (!clear) {
                 continue;
             }
-            const Vec3 eye = rimEye[r][0] + t * (rimEye[r][1] - rimEye[r][0]);
+            const Vec3 eye = pr.rimEye[r][0] + t * (pr.rimEye[r][1] - pr.rimEye[r][0]);
             int winner = -1;
             double winnerZ = 0;
             bool slanted = false;
             for (int f = 0; f < FaceCount; ++f) {
-                if (!out.filled[f] || insideDistance(px, py, winCorners[f]) <= 0) {
+                if (!out->filled[f] || insideDistance(px, py, pr.winCorners[f]) <= 0) {
                     continue;
                 }
-                slanted = slanted || std::abs(facing[f]) < 0.05;
+                slanted = slanted || std::abs(pr.facing[f]) < 0.05;
                 const double z = faceDepth(static_cast<Face>(f), angleDeg, eye.x, eye.y);
-                if (winner < 0 || replaces(settings.depth, z, winnerZ)) {
+                if (winner < 0 || replaces(out->settings.depth, z, winnerZ)) {
                     winner = f;
                     winnerZ = z;
                 }
@@ -381,18 +397,37 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
             }
             RimSample sample{px, py, true, winner, r};
             if (winner >= 0) {
-                if (settings.depth != DepthOrder::Off && std::abs(winnerZ - eye.z) < 0.05) {
+                if (out->settings.depth != DepthOrder::Off && std::abs(winnerZ - eye.z) < 0.05) {
                     continue; // too close in depth to call
                 }
-                const Rgb8 shown = colourAt(out, static_cast<std::int8_t>(winner), px, py);
+                const Rgb8 shown = colourAt(*out, static_cast<std::int8_t>(winner), px, py);
                 if (shown.g > 160 && shown.r < 96) {
                     continue; // green on (nearly) green
                 }
-                sample.mustShow = replaces(settings.depth, eye.z, winnerZ);
+                sample.mustShow = replaces(out->settings.depth, eye.z, winnerZ);
             }
-            out.samples.push_back(sample);
+            out->samples.push_back(sample);
         }
     }
+}
+
+} // namespace
+
+Prediction predict(int width, int height, double angleDeg, const Settings& settings)
+{
+    Prediction out;
+    out.width = width;
+    out.height = height;
+    out.angle = angleDeg;
+    out.settings = settings;
+    out.filled = facesDrawn(angleDeg, settings);
+    out.pixels.assign(static_cast<std::size_t>(width) * height, background);
+
+    const Projected pr = project(&out, width, height, angleDeg);
+    fitRightGradient(pr, &out);
+    fillFaces(pr, width, height, angleDeg, &out);
+    markEdgeBand(pr, width, height, &out);
+    sampleRims(pr, width, height, angleDeg, &out);
     return out;
 }
 

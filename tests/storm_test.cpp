@@ -1,7 +1,7 @@
 // A storm of window sizes, as a user dragging a window corner (or a hostile
 // window system) might send: the view must stay finite and the frames right.
 #define GL_GLEXT_PROTOTYPES 1
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

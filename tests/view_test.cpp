@@ -1,6 +1,6 @@
 // The viewport and projection that reshapeView leaves behind, read back from
 // a real OpenGL context.
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <gtest/gtest.h>
 
 #include <array>

@@ -8,7 +8,6 @@
 //   quelvor-frames --size 300x300 --turn 2 --gif turn.gif
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
-#include <GL/glut.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "box.h"
+#include "fixed_frame.h"
 #include "gif.h"
+#include "glut_header.h"
 #include "image.h"
 #include "offscreen.h"
 #include "options.h"
@@ -31,7 +33,6 @@
 
 namespace {
 
-constexpr int maxSide = 8192;
 constexpr int labelHeight = 40;
 constexpr int sheetColumns = 6;
 // A sheet is built whole in memory before it is written: 3 bytes a pixel.
@@ -40,7 +41,6 @@ constexpr long long maxSheetPixels = 64LL * 1024 * 1024;
 const char usage[] =
     "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
     "                      [--gif FILE.gif [--delay MS]] [settings]\n"
-    "  --size WxH     window size in pixels, each side 1..8192 (default 400x400)\n"
     "  --angle DEG    spin angle in degrees, any finite number; may be given more than once\n"
     "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
     "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"
@@ -49,18 +49,13 @@ const char usage[] =
     "  --gif FILE     all frames as one animated GIF that loops for ever; exact colours up to\n"
     "                 256, else the 256 most frequent kept and the rest drawn as the nearest\n"
     "  --delay MS     time per GIF frame, 20..655350 ms, rounded to 10 ms (default: a whole\n"
-    "                 animation lasts 6 s, at least 20 ms a frame)\n"
-    "settings (the demo's by default):\n";
+    "                 animation lasts 6 s, at least 20 ms a frame)\n";
 
-struct Options {
-    int width = 400;
-    int height = 400;
-    std::vector<double> angles; // as given
+struct Options : SharedOptions {
     std::string out;
     std::string sheet;
     std::string gif;
     int delayMs = 0; // 0: the default
-    Settings settings;
 };
 
 [[noreturn]] void refuse(const std::string& why)
@@ -83,80 +78,86 @@ SheetLayout sheetLayout(std::size_t frames, int width, int height)
     return {columns, (count + columns - 1) / columns, width, height + labelHeight};
 }
 
-Options parse(int argc, char** argv)
+// The options only this tool takes; false when `flag` is none of them.
+bool parseOwnOption(const std::string& flag, const std::string& value, Options* o)
 {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h") {
-            std::fputs(usage, stdout);
-            std::fputs(settingsUsage, stdout);
-            std::exit(0);
+    if (flag == "--turn") {
+        double step = 0;
+        if (!parseNumber(value, &step) || step < 0.25 || step > 360) {
+            refuse("turn step '" + value + "' is not a number from 0.25 to 360");
         }
-        if (i + 1 >= argc) {
-            refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument '" + flag + "'");
+        for (int k = 0; k * step < 360; ++k) {
+            o->angles.push_back(k * step);
         }
-        const std::string value = argv[++i];
-        std::string why;
-        if (parseSettingOption(flag, value, &o.settings, &why)) {
-            if (!why.empty()) {
-                refuse(why);
-            }
-        } else if (flag == "--size") {
-            if (!parseSize(value, maxSide, &o.width, &o.height)) {
-                refuse("size '" + value + "' is not WxH with both sides from 1 to 8192");
-            }
-        } else if (flag == "--angle") {
-            double a = 0;
-            if (!parseNumber(value, &a)) {
-                refuse("angle '" + value + "' is not a number");
-            }
-            o.angles.push_back(a);
-        } else if (flag == "--turn") {
-            double step = 0;
-            if (!parseNumber(value, &step) || step < 0.25 || step > 360) {
-                refuse("turn step '" + value + "' is not a number from 0.25 to 360");
-            }
-            for (int k = 0; k * step < 360; ++k) {
-                o.angles.push_back(k * step);
-            }
-        } else if (flag == "--out") {
-            o.out = value;
-        } else if (flag == "--sheet") {
-            o.sheet = value;
-        } else if (flag == "--gif") {
-            o.gif = value;
-        } else if (flag == "--delay") {
-            double ms = 0;
-            if (!parseNumber(value, &ms) || ms != std::floor(ms) || ms < 20 || ms > 655350) {
-                refuse("delay '" + value + "' is not a whole number of milliseconds from 20 to 655350");
-            }
-            o.delayMs = static_cast<int>(std::lround(ms / 10.0)) * 10;
-        } else {
-            refuse("unknown option '" + flag + "'");
+    } else if (flag == "--out") {
+        o->out = value;
+    } else if (flag == "--sheet") {
+        o->sheet = value;
+    } else if (flag == "--gif") {
+        o->gif = value;
+    } else if (flag == "--delay") {
+        double ms = 0;
+        if (!parseNumber(value, &ms) || ms != std::floor(ms) || ms < 20 || ms > 655350) {
+            refuse("delay '" + value + "' is not a whole number of milliseconds from 20 to 655350");
         }
+        o->delayMs = static_cast<int>(std::lround(ms / 10.0)) * 10;
+    } else {
+        return false;
     }
-    if (o.out.empty() && o.sheet.empty() && o.gif.empty()) {
+    return true;
+}
+
+// What the options ask for must make sense together: something to write,
+// a delay only for a GIF, a sheet within the limit.
+void checkTogether(Options* o)
+{
+    if (o->out.empty() && o->sheet.empty() && o->gif.empty()) {
         refuse("nothing to write: give --out, --sheet or --gif (see --help)");
     }
-    if (o.delayMs != 0 && o.gif.empty()) {
+    if (o->delayMs != 0 && o->gif.empty()) {
         refuse("--delay is for --gif");
     }
-    if (o.angles.empty()) {
-        o.angles.push_back(0);
+    if (o->angles.empty()) {
+        o->angles.push_back(0);
     }
-    if (o.delayMs == 0) {
-        o.delayMs = defaultGifDelay(o.angles.size());
+    if (o->delayMs == 0) {
+        o->delayMs = defaultGifDelay(o->angles.size());
     }
-    if (!o.sheet.empty()) {
-        const long long pixels = sheetLayout(o.angles.size(), o.width, o.height).pixels();
+    if (!o->sheet.empty()) {
+        const long long pixels = sheetLayout(o->angles.size(), o->width, o->height).pixels();
         if (pixels > maxSheetPixels) {
-            refuse("a sheet of " + std::to_string(o.angles.size()) + " frames at " + std::to_string(o.width) + "x" +
-                   std::to_string(o.height) + " would have " + std::to_string(pixels) +
+            refuse("a sheet of " + std::to_string(o->angles.size()) + " frames at " + std::to_string(o->width) + "x" +
+                   std::to_string(o->height) + " would have " + std::to_string(pixels) +
                    " pixels, more than the limit of " + std::to_string(maxSheetPixels) +
                    ": use a smaller --size or fewer angles");
         }
     }
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    CommandLine args(argc, argv);
+    while (args.next()) {
+        const std::string flag = args.flag();
+        if (args.isHelp()) {
+            std::fputs(usage, stdout);
+            std::fputs(sharedUsage, stdout);
+            std::exit(0);
+        }
+        std::string value, why;
+        if (!args.value(&value)) {
+            refuse(args.missingValue());
+        }
+        if (parseSharedOption(flag, value, &o, &why)) {
+            if (!why.empty()) {
+                refuse(why);
+            }
+        } else if (!parseOwnOption(flag, value, &o)) {
+            refuse("unknown option '" + flag + "'");
+        }
+    }
+    checkTogether(&o);
     return o;
 }
 
@@ -207,11 +208,15 @@ std::string facesFilled(const Image& frame, bool smooth)
 {
     struct Named {
         const char* name;
-        std::uint8_t r, g, b;
+        const box::Rgb& colour;
     };
-    const Named faces[] = {{"top", 0, 0, 255}, {"bottom", 255, 178, 255}, {"front", 0, 255, 0}, {"right", 255, 0, 255}};
+    const Named faces[] = {{"top", box::blue}, {"bottom", box::pink}, {"front", box::green}, {"right", box::magenta}};
     std::string list;
     for (const Named& f : faces) {
+        // The colour as an 8-bit framebuffer holds it.
+        const int r = static_cast<int>(std::lround(f.colour[0] * 255)),
+                  g = static_cast<int>(std::lround(f.colour[1] * 255)),
+                  b = static_cast<int>(std::lround(f.colour[2] * 255));
         const bool ramp = smooth && std::string(f.name) == "right";
         bool found = false;
         for (int y = 1; y + 1 < frame.height && !found; ++y) {
@@ -220,7 +225,7 @@ std::string facesFilled(const Image& frame, bool smooth)
                 for (int dy = -1; dy <= 1 && block; ++dy) {
                     for (int dx = -1; dx <= 1 && block; ++dx) {
                         const std::uint8_t* p = frame.at(x + dx, y + dy);
-                        block = ramp ? onRightFaceRamp(p) : p[0] == f.r && std::abs(p[1] - f.g) <= 1 && p[2] == f.b;
+                        block = ramp ? onRightFaceRamp(p) : p[0] == r && std::abs(p[1] - g) <= 1 && p[2] == b;
                     }
                 }
                 found = block;
@@ -254,13 +259,8 @@ Image label(int width, const std::string& first, const std::string& second)
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor3f(1, 1, 1);
-    const std::string lines[2] = {first, second};
-    for (int i = 0; i < 2; ++i) {
-        glRasterPos2i(6, labelHeight - 16 - 16 * i);
-        for (char c : lines[i]) {
-            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
-        }
-    }
+    bitmapText(6, labelHeight - 16, first);
+    bitmapText(6, labelHeight - 32, second);
     return readBack(width, labelHeight);
 }
 
@@ -281,11 +281,10 @@ void save(const Image& image, const std::string& path)
     std::printf("%s\n", path.c_str());
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Every file the options ask for, in the order they are written: the
+// frames (numbered when there are several), the sheet, the GIF.
+std::vector<std::string> outputPaths(const Options& o)
 {
-    const Options o = parse(argc, argv);
     std::vector<std::string> outputs;
     if (!o.out.empty()) {
         for (std::size_t i = 0; i < o.angles.size(); ++i) {
@@ -298,22 +297,36 @@ int main(int argc, char** argv)
     if (!o.gif.empty()) {
         outputs.push_back(o.gif);
     }
+    return outputs;
+}
+
+// Drawing needs an X server for the GL context; brings a private one when
+// there is no usable display (kept while the returned pointer lives).
+std::unique_ptr<VirtualDisplay> displayForDrawing()
+{
+    if (displayReachable()) {
+        return nullptr;
+    }
+    std::string error;
+    std::unique_ptr<VirtualDisplay> privateDisplay = VirtualDisplay::start("640x480x24", &error);
+    if (!privateDisplay) {
+        std::fprintf(stderr, "quelvor-frames: no display and %s\n", error.c_str());
+        std::exit(1);
+    }
+    setenv("DISPLAY", privateDisplay->name().c_str(), 1);
+    return privateDisplay;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse(argc, argv);
+    const std::vector<std::string> outputs = outputPaths(o);
     for (const std::string& path : outputs) {
         checkWritable(path);
     }
-
-    // Drawing needs an X server for the GL context; bring a private one
-    // when there is no usable display.
-    std::unique_ptr<VirtualDisplay> privateDisplay;
-    if (!displayReachable()) {
-        std::string error;
-        privateDisplay = VirtualDisplay::start("640x480x24", &error);
-        if (!privateDisplay) {
-            std::fprintf(stderr, "quelvor-frames: no display and %s\n", error.c_str());
-            return 1;
-        }
-        setenv("DISPLAY", privateDisplay->name().c_str(), 1);
-    }
+    const std::unique_ptr<VirtualDisplay> privateDisplay = displayForDrawing();
 
     // Frames are written as they are drawn, and a sheet is filled as they
     // come: at most one frame is held besides the sheet.

@@ -1,14 +1,13 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "offscreen.h"
 
-#include <GL/freeglut.h>
+#include "fixed_frame.h"
+#include "glut_header.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
-
-#include "quelvor.h"
 
 namespace {
 
@@ -55,15 +54,7 @@ void ensureGlContext()
     if (contextReady) {
         return;
     }
-    char name[] = "quelvor-offscreen";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("quelvor offscreen");
-
-    setRenderState();
+    openDemoWindow("quelvor-offscreen", "quelvor offscreen", 64, 64);
     contextReady = true;
 }
 
@@ -91,16 +82,21 @@ Image readBack(int width, int height)
     return image;
 }
 
+Image renderFrame(const FrameParams& frame)
+{
+    bindOffscreen(frame.width, frame.height);
+    drawFixedFrame(frame);
+    return readBack(frame.width, frame.height);
+}
+
 Image renderFrame(int width, int height, float angle, const Settings& settings)
 {
-    bindOffscreen(width, height);
-    pushRenderSettings(settings);
-    reshapeView(width, height);
-    applyViewSettings(settings);
-    rotationAngle = angle;
-    drawScene();
-    popRenderSettings();
-    return readBack(width, height);
+    FrameParams frame;
+    frame.width = width;
+    frame.height = height;
+    frame.angle = angle;
+    frame.settings = settings;
+    return renderFrame(frame);
 }
 
 std::string glErrors()

@@ -1,7 +1,11 @@
-# Sourced by run.sh and test.sh: installs the Debian/Ubuntu packages that are
-# missing, through apt-get (with sudo when not root).
+# The preamble of every script: sourced by run.sh, test.sh, check.sh,
+# bench.sh, build-windows.sh, build-web.sh and scripts/fault-trials.sh from
+# the project's root. Installs the Debian/Ubuntu packages that are missing,
+# through apt-get (with sudo when not root), configures and builds a CMake
+# preset, and finds or makes a display.
 #
 #   need_packages WHY PACKAGE...
+#   build_preset PRESET [-DVAR=VALUE...]
 
 missing_packages() {
   local p
@@ -42,12 +46,30 @@ BUILD_PACKAGES="g++ make cmake pkg-config freeglut3-dev libgl-dev libglu1-mesa-d
 # What the tests need on top: GoogleTest and a virtual X server.
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils"
 
-# Configures and builds into build/ (Release unless BUILD_TYPE says otherwise).
-build_project() {
-  local werror=OFF
-  if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
-  cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DQUELVOR_WERROR="$werror" "$@" >/dev/null &&
-    cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
+# Configures and builds one preset of CMakePresets.json, each in its own
+# folder (default: build/), so that no script changes another's
+# configuration. Warnings are errors with QUELVOR_WERROR=1 and in CI.
+build_preset() {
+  local preset=$1; shift
+  local werror=()
+  if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=(-DQUELVOR_WERROR=ON); fi
+  local dir
+  dir=$(preset_dir "$preset") || return 1
+  cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null &&
+    cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
+}
+
+# The build folder of a preset.
+preset_dir() {
+  case $1 in
+    default) echo build ;;
+    clang) echo build-clang ;;
+    sanitizers) echo build-asan ;;
+    bench) echo build-bench ;;
+    portable) echo build-portable ;;
+    windows) echo build-windows/quelvor ;;
+    *) echo "no preset '$1'" >&2; return 1 ;;
+  esac
 }
 
 # Prints once more the failed assertions that the last ctest run in the

@@ -56,22 +56,45 @@ bool parseSize(const std::string& text, int maxSide, int* width, int* height)
 bool parseSettingOption(const std::string& flag, const std::string& value, Settings* settings, std::string* why)
 {
     why->clear();
-    if (flag == "--culling") {
-        take(flag, value, &settings->culling, why);
-    } else if (flag == "--front-face") {
-        take(flag, value, &settings->frontFace, why);
-    } else if (flag == "--depth") {
-        take(flag, value, &settings->depth, why);
-    } else if (flag == "--shading") {
-        take(flag, value, &settings->shading, why);
+    bool found = false;
+    forEachSetting(*settings, [&](const char* option, const char*, auto& setting) {
+        if (flag == std::string("--") + option) {
+            take(flag, value, &setting, why);
+            found = true;
+        }
+    });
+    return found;
+}
+
+bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* o, std::string* why)
+{
+    why->clear();
+    if (parseSettingOption(flag, value, &o->settings, why)) {
+        return true;
+    }
+    if (flag == "--size") {
+        if (!parseSize(value, SharedOptions::maxSide, &o->width, &o->height)) {
+            *why =
+                "size '" + value + "' is not WxH with both sides from 1 to " + std::to_string(SharedOptions::maxSide);
+        }
+    } else if (flag == "--angle") {
+        double a = 0;
+        if (parseNumber(value, &a)) {
+            o->angles.push_back(a);
+        } else {
+            *why = "angle '" + value + "' is not a number";
+        }
     } else {
         return false;
     }
     return true;
 }
 
-const char settingsUsage[] = "  --culling back|front|none      faces culled (default back)\n"
-                             "  --front-face ccw|cw            winding of a front face (default ccw)\n"
-                             "  --depth reversed|usual|off     reversed: the farther fragment wins (default);\n"
-                             "                                 usual: the nearer wins; off: the later drawn wins\n"
-                             "  --shading flat|smooth          shade model (default flat)\n";
+const char sharedUsage[] =
+    "  --size WxH                     window size in pixels, each side 1..8192 (default 400x400)\n"
+    "settings (the demo's by default):\n"
+    "  --culling back|front|none      faces culled (default back)\n"
+    "  --front-face ccw|cw            winding of a front face (default ccw)\n"
+    "  --depth reversed|usual|off     reversed: the farther fragment wins (default);\n"
+    "                                 usual: the nearer wins; off: the later drawn wins\n"
+    "  --shading flat|smooth          shade model (default flat)\n";

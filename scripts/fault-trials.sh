@@ -5,7 +5,7 @@
 # an X server that does not start) is a failed trial, not a catch.
 # Takes a few minutes; prints one line per fault with the sweep's verdict.
 #
-#   tools/fault-trials.sh            (needs what ./test.sh installs)
+#   scripts/fault-trials.sh          (needs what ./test.sh installs)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 work=$(mktemp -d)
@@ -16,19 +16,19 @@ settings='SettingsSweepTest.*'
 
 # name | file | sed expression | sweep
 faults=(
-  "near and far planes in the usual order|src/reshape_view.cpp|s/25\.0, -25\.0);/-25.0, 25.0);/|$main"
-  "top face wound the other way|src/draw_scene.cpp|s/topFace\[4\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/|$main"
+  "near and far planes in the usual order|common/view.cpp|s/v.nearPlane = 25\.0;/v.nearPlane = -25.0;/; s/v.farPlane = -25\.0;/v.farPlane = 25.0;/|$main"
+  "top face wound the other way|common/box.h|s/topFace\[4\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/|$main"
   "smooth shading|src/render_state.cpp|s/GL_FLAT/GL_SMOOTH/|$main"
-  "bottom face colour changed|src/draw_scene.cpp|s/pink = {1.0f, 0.7f, 1.0f}/pink = {1.0f, 0.6f, 1.0f}/|$main"
-  "aspect correction dropped|src/reshape_view.cpp|s/25\.0 \* aspect/25.0/g; s/25\.0 \* r/25.0/g|$main"
-  "tilt sign flipped|src/draw_scene.cpp|s/glRotatef(-30\.0f/glRotatef(30.0f/|$main"
-  "wide extents from the integer quotient width / height|src/reshape_view.cpp|s/25\.0 \* aspect/25.0 * (width \/ height)/g|$main"
+  "bottom face colour changed|common/box.h|s/pink = {1.0f, 0.7f, 1.0f}/pink = {1.0f, 0.6f, 1.0f}/|$main"
+  "aspect correction dropped|common/view.cpp|s/25\.0 \* aspect/25.0/g; s/25\.0 \* r/25.0/g|$main"
+  "tilt sign flipped|common/box.h|s/tiltDegrees = -30\.0f/tiltDegrees = 30.0f/|$main"
+  "wide extents from the integer quotient width / height|common/view.cpp|s/25\.0 \* aspect/25.0 * (v.width \/ v.height)/g|$main"
   "rims two pixels wide|src/draw_scene.cpp|s/^    glBegin(GL_LINE_LOOP);/    glLineWidth(2.0f);\n    glBegin(GL_LINE_LOOP);/|$main"
-  "usual depth order left reversed|src/settings.cpp|s/glLoadMatrixd(flipZ);/glLoadIdentity();/|$settings"
-  "smooth shading left flat|src/settings.cpp|s/glShadeModel(GL_SMOOTH)/glShadeModel(GL_FLAT)/|$settings"
-  "culling front culls the back|src/settings.cpp|s/glCullFace(GL_FRONT)/glCullFace(GL_BACK)/|$settings"
-  "clockwise front face left counter-clockwise|src/settings.cpp|s/glFrontFace(GL_CW)/glFrontFace(GL_CCW)/|$settings"
-  "depth off leaves the test on|src/settings.cpp|s/glDisable(GL_DEPTH_TEST)/glEnable(GL_DEPTH_TEST)/|$settings"
+  "usual depth order left reversed|fixed/fixed_frame.cpp|s/glLoadMatrixd(flipZ);/glLoadIdentity();/|$settings"
+  "smooth shading left flat|fixed/fixed_frame.cpp|s/glShadeModel(GL_SMOOTH)/glShadeModel(GL_FLAT)/|$settings"
+  "culling front culls the back|fixed/fixed_frame.cpp|s/glCullFace(GL_FRONT)/glCullFace(GL_BACK)/|$settings"
+  "clockwise front face left counter-clockwise|fixed/fixed_frame.cpp|s/glFrontFace(GL_CW)/glFrontFace(GL_CCW)/|$settings"
+  "depth off leaves the test on|fixed/fixed_frame.cpp|s/glDisable(GL_DEPTH_TEST)/glEnable(GL_DEPTH_TEST)/|$settings"
 )
 
 # One copy and one build; each trial changes one file and rebuilds what depends on it.

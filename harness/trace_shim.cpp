@@ -9,7 +9,7 @@
 //
 // Calls go on to the real libraries; the callbacks are wrapped so that
 // reshape, display and timer events show in the trace as GLUT delivers them.
-#include <GL/freeglut.h>
+#include "glut_header.h"
 #include <dlfcn.h>
 
 #include <cstdarg>

@@ -5,7 +5,7 @@
 //   QUELVOR_COUNTS=FILE        replace FILE about every 100 ms, and at the end,
 //                              with one line of figures (see report())
 //   QUELVOR_RUN_SECONDS=S      end the process (status 0) after S seconds
-#include <GL/glut.h>
+#include "glut_header.h"
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,9 +1,9 @@
 // Other ways to draw the same box: culling, winding, depth and shading
-// settings for the companions of the demo (the frames tool, the explorer).
+// settings for the companions of the demo (the frames tool, the explorer,
+// the web page). Plain values and their names; each renderer applies them
+// in its own way (fixed/fixed_frame.cpp, shader/box_renderer.cpp).
 //
-// The defaults are exactly the demo's. Settings are applied on top of the
-// demo's own setRenderState, reshapeView and drawScene; the demo itself never
-// uses them.
+// The defaults are exactly the demo's; the demo itself never uses them.
 #ifndef QUELVOR_SETTINGS_H
 #define QUELVOR_SETTINGS_H
 
@@ -94,6 +94,19 @@ std::string settingChoices()
     return text;
 }
 
+// Calls f(option, label, value) for each setting of s in a fixed order:
+// ("culling", "culling", s.culling), ("front-face", "front face",
+// s.frontFace), ("depth", ...), ("shading", ...). The one list of the
+// settings: naming, parsing, describing and cycling them all start here.
+template <typename SettingsRef, typename F>
+void forEachSetting(SettingsRef& s, F&& f)
+{
+    f("culling", "culling", s.culling);
+    f("front-face", "front face", s.frontFace);
+    f("depth", "depth", s.depth);
+    f("shading", "shading", s.shading);
+}
+
 // The settings that differ from the demo's, as "culling none, depth usual";
 // "" for the demo's own settings.
 std::string describeChanges(const Settings& s);
@@ -102,18 +115,5 @@ std::string describeChanges(const Settings& s);
 constexpr int settingsCombinations =
     settingCount<Culling>() * settingCount<FrontFace>() * settingCount<DepthOrder>() * settingCount<Shading>();
 Settings settingsCombination(int index);
-
-// Saves the GL state the settings touch (enables, polygon and shading
-// state), then changes only what differs from the demo's: with the default
-// settings the state stays exactly as setRenderState left it. Pair every
-// call with popRenderSettings.
-void pushRenderSettings(const Settings& s);
-void popRenderSettings();
-
-// Call after reshapeView: for the usual depth order, flips z in the
-// projection that reshapeView built, so that window depth grows away from
-// the viewer. Does nothing for the other depth settings; reshapeView undoes
-// it. Leaves the matrix mode at GL_MODELVIEW.
-void applyViewSettings(const Settings& s);
 
 #endif

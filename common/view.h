@@ -1,0 +1,35 @@
+// The demo's view as numbers: the orthographic extents that follow the
+// window's shape, and the matrices a renderer without glOrtho and glRotatef
+// builds from them. No GL here: the fixed pipeline passes the extents to
+// glOrtho, the shader renderer multiplies the matrices itself.
+#ifndef QUELVOR_VIEW_H
+#define QUELVOR_VIEW_H
+
+#include <array>
+
+// The viewport and the glOrtho arguments for a window of this size.
+struct OrthoView {
+    int width = 1; // the viewport: the window's size, a 0 side taken as 1
+    int height = 1;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    double nearPlane = 0, farPlane = 0; // +25 and -25: reversed, see view.cpp
+};
+
+OrthoView orthoView(int width, int height);
+
+// A 4x4 matrix in OpenGL's column-major order: m[column * 4 + row].
+using Mat4 = std::array<float, 16>;
+
+Mat4 multiply(const Mat4& a, const Mat4& b);
+
+// glOrtho's matrix for these extents, in double precision, then rounded.
+Mat4 orthoMatrix(const OrthoView& v);
+
+// glRotate's matrix: `degrees` counter-clockwise about the axis (x, y, z),
+// normalised first.
+Mat4 rotationMatrix(double degrees, double x, double y, double z);
+
+// Negates window depth: near and far trade places.
+Mat4 flipDepth(const Mat4& m);
+
+#endif

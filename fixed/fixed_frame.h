@@ -1,0 +1,26 @@
+// The box through the demo's own fixed-function calls, for the companions:
+// the settings applied as GL state on top of the demo's render state, the
+// demo's reshapeView, and its box drawn at the frame's angle.
+#ifndef QUELVOR_FIXED_FRAME_H
+#define QUELVOR_FIXED_FRAME_H
+
+#include <string>
+
+#include "frame_params.h"
+
+// One frame into the current framebuffer, without a buffer swap. Leaves the
+// GL state as the demo's render state left it: the matrix mode
+// GL_MODELVIEW with an identity modelview, the settings undone. With the
+// demo's settings and no view turn it makes the demo's calls of one frame.
+void drawFixedFrame(const FrameParams& frame);
+
+// GLUT started with the program's name alone (nothing typed on the command
+// line reaches GLUT), and one double-buffered RGB window with a depth buffer
+// in the demo's render state. Returns GLUT's window number.
+int openDemoWindow(const char* program, const char* title, int width, int height);
+
+// One line of text with GLUT's 12-pixel Helvetica, its baseline starting at
+// window pixel (x, y) of the current projection.
+void bitmapText(int x, int y, const std::string& line);
+
+#endif
