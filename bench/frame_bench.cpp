@@ -9,23 +9,32 @@
 #include <map>
 #include <string>
 
-#include "fixed_frame.h"
 #include "offscreen.h"
 
 namespace {
 
-// The demo's frame: its reshape and box, turning a tick each frame.
-void BM_DemoFrame(benchmark::State& state)
+// One frame of the box, turning a tick each frame: the demo's calls (its
+// reshape and box) or the shader renderer.
+void frames(benchmark::State& state, Renderer renderer)
 {
     FrameParams frame;
     frame.width = frame.height = static_cast<int>(state.range(0));
-    bindOffscreen(frame.width, frame.height);
     for (auto _ : state) {
         frame.angle = frame.angle >= 359.75f ? 0.0f : frame.angle + 0.25f;
-        drawFixedFrame(frame);
+        drawFrame(frame, renderer);
         glutSwapBuffers();
         glFinish();
     }
+}
+
+void BM_DemoFrame(benchmark::State& state)
+{
+    frames(state, Renderer::Fixed);
+}
+
+void BM_ShaderFrame(benchmark::State& state)
+{
+    frames(state, Renderer::Shader);
 }
 
 void BM_ClearAndSwap(benchmark::State& state)
@@ -41,6 +50,7 @@ void BM_ClearAndSwap(benchmark::State& state)
 }
 
 BENCHMARK(BM_DemoFrame)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShaderFrame)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearAndSwap)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then the ratio demo / floor at each size.
@@ -66,6 +76,14 @@ public:
             const double floor = times["BM_ClearAndSwap/" + std::string(size)];
             if (floor > 0) {
                 std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, demo, floor, demo / floor);
+            }
+        }
+        std::printf("\nframe cost, shader renderer / demo's fixed-function calls:\n");
+        for (const char* size : {"400", "1000", "2000"}) {
+            const double shader = times["BM_ShaderFrame/" + std::string(size)];
+            const double demo = times["BM_DemoFrame/" + std::string(size)];
+            if (demo > 0) {
+                std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, shader, demo, shader / demo);
             }
         }
     }

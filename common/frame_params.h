@@ -1,10 +1,17 @@
 // Everything one frame of a companion depends on: the window's size, the
 // spin angle, the drawing settings and the student's view. A renderer
-// (fixed/fixed_frame.h) draws a frame from it alone.
+// (fixed/fixed_frame.h, shader/box_renderer.h) draws a frame from it alone.
 #ifndef QUELVOR_FRAME_PARAMS_H
 #define QUELVOR_FRAME_PARAMS_H
 
 #include "settings.h"
+
+// Which pipeline draws: the demo's fixed functions, or shaders.
+enum class Renderer { Fixed, Shader };
+template <>
+struct SettingNames<Renderer> {
+    static constexpr const char* list[] = {"fixed", "shader"};
+};
 
 struct FrameParams {
     int width = 400;

@@ -84,6 +84,8 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         } else {
             *why = "angle '" + value + "' is not a number";
         }
+    } else if (flag == "--renderer") {
+        take(flag, value, &o->renderer, why);
     } else {
         return false;
     }

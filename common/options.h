@@ -31,9 +31,10 @@ struct SharedOptions {
     int height = 400;
     std::vector<double> angles; // as given, in order
     Settings settings;
+    Renderer renderer = Renderer::Fixed;
 };
 
-// Takes --size, --angle and the settings. Returns false when
+// Takes --size, --angle, --renderer and the settings. Returns false when
 // `flag` is none of them; else true, with *why "" or the one-line refusal.
 bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* options, std::string* why);
 

@@ -93,12 +93,15 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 's':
         settings.shading = nextSetting(settings.shading);
         return true;
+    case 'g':
+        renderer = nextSetting(renderer);
+        return true;
     case 'h':
         overlay = !overlay;
         return true;
     case 'r':
-        // Back to the demo's picture at 0 degrees; paused or running, and
-        // the overlay, stay as the student left them.
+        // Back to the demo's picture at 0 degrees; paused or running, the
+        // overlay and the renderer stay as the student left them.
         settings = Settings();
         quarters = 0;
         rate = defaultRate;
@@ -174,7 +177,7 @@ std::vector<std::string> Explorer::statusLines() const
     } else {
         std::snprintf(status, sizeof status, "%.2f deg, %g deg/s", angle(), rate);
     }
-    return {status,
+    return {std::string(status) + "    g renderer " + settingName(renderer),
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
                 settingName(settings.frontFace),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading)};

@@ -21,7 +21,8 @@ struct Explorer {
     static constexpr double step = 0.25;         // every angle is a whole number of these
 
     Settings settings;
-    long quarters = 0; // the spin angle, in quarter degrees, in [0, 1440)
+    Renderer renderer = Renderer::Fixed; // g switches; r keeps it
+    long quarters = 0;                   // the spin angle, in quarter degrees, in [0, 1440)
     double rate = defaultRate;
     bool paused = false;
     bool overlay = true;

@@ -1,9 +1,13 @@
 #include "render.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "box_renderer.h"
 #include "fixed_frame.h"
 #include "glut_header.h"
 
@@ -53,11 +57,29 @@ void drawOverlay(const Explorer& e, int width, int height)
     glPopAttrib(); // back to GL_MODELVIEW, and the enables and colour as they were
 }
 
+// Made in the context that first needs it: the explorer has one.
+const BoxRenderer& shaderRenderer()
+{
+    static const std::unique_ptr<BoxRenderer> renderer = [] {
+        auto r = std::make_unique<BoxRenderer>();
+        if (!r->ok()) {
+            std::fprintf(stderr, "quelvor-explore: the shader renderer cannot start: %s\n", r->error().c_str());
+            std::exit(1);
+        }
+        return r;
+    }();
+    return *renderer;
+}
+
 } // namespace
 
 void drawExplorerFrame(const Explorer& e, int width, int height)
 {
-    drawFixedFrame(e.frame(width, height));
+    if (e.renderer == Renderer::Shader) {
+        shaderRenderer().draw(e.frame(width, height));
+    } else {
+        drawFixedFrame(e.frame(width, height));
+    }
     if (e.overlay) {
         drawOverlay(e, width, height);
     }

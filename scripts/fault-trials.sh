@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.." || exit 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-main='SweepTest.EveryFrame*'
-settings='SettingsSweepTest.*'
+main='Renderers/RendererSweep.EveryFrame*/Fixed'
+settings='Renderers/RendererSweep.EveryCombination*/Fixed'
+shader='Renderers/RendererSweep.EveryFrame*/Shader'
+shader_settings='Renderers/RendererSweep.EveryCombination*/Shader'
 
 # name | file | sed expression | sweep
 faults=(
@@ -29,6 +31,12 @@ faults=(
   "culling front culls the back|fixed/fixed_frame.cpp|s/glCullFace(GL_FRONT)/glCullFace(GL_BACK)/|$settings"
   "clockwise front face left counter-clockwise|fixed/fixed_frame.cpp|s/glFrontFace(GL_CW)/glFrontFace(GL_CCW)/|$settings"
   "depth off leaves the test on|fixed/fixed_frame.cpp|s/glDisable(GL_DEPTH_TEST)/glEnable(GL_DEPTH_TEST)/|$settings"
+  "shaders: the provoking vertex taken from the first corner|shader/box_renderer.cpp|s/(provoking + 1 + k) % 4/(provoking + k) % 4/|$shader"
+  "shaders: the flat qualifier dropped|shader/box_renderer.cpp|s/flatProgram_ = link(\"flat\"/flatProgram_ = link(\"\"/|$shader"
+  "shaders: near and far not reversed in the matrix|common/view.cpp|s/m\[10\] = static_cast<float>(-2 \/ d);/m[10] = static_cast<float>(2 \/ d);/|$shader"
+  "shaders: the front face's triangles wound the other way|shader/box_renderer.cpp|s/front = {s\[0\], s\[1\], s\[3\], s\[2\]};/front = {s[2], s[3], s[1], s[0]};/|$shader"
+  "shaders: the extents of a square window at every shape|shader/box_renderer.cpp|s/orthoMatrix(orthoView(f.width, f.height))/orthoMatrix(orthoView(f.width, f.width))/|$shader"
+  "shaders: culling front culls the back|shader/box_renderer.cpp|s/GL_BACK : GL_FRONT/GL_BACK : GL_BACK/|$shader_settings"
 )
 
 # One copy and one build; each trial changes one file and rebuilds what depends on it.

@@ -27,7 +27,7 @@ Image drawn(const Explorer& e, int width, int height)
 TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPicture)
 {
     // The keys in the order a student might press them, each adding a change.
-    const char* keys[] = {"", "c", "c", "c", "f", "d", "d", "s", "cc", "r"};
+    const char* keys[] = {"", "c", "c", "c", "f", "d", "d", "s", "cc", "g", "c", "fd", "s", "r", "g"};
     const int shapes[][2] = {{400, 400}, {517, 333}};
     for (const auto& shape : shapes) {
         for (double angle : {30.0, 150.0, 271.25}) {
@@ -45,10 +45,10 @@ TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPict
                 ASSERT_EQ(glErrors(), "");
                 const std::string where = std::to_string(shape[0]) + "x" + std::to_string(shape[1]) + " at " +
                                           std::to_string(angle) + " deg after '" + pressed + "' (" +
-                                          describeChanges(e.settings) + ")";
+                                          describeChanges(e.settings) + ", " + settingName(e.renderer) + " renderer)";
                 const Comparison c = compareFrame(model::predict(shape[0], shape[1], angle, e.settings), frame);
                 EXPECT_TRUE(c.ok()) << where << ": " << c.firstProblem;
-                const Image frames = renderFrame(shape[0], shape[1], static_cast<float>(angle), e.settings);
+                const Image frames = renderFrame(shape[0], shape[1], static_cast<float>(angle), e.settings, e.renderer);
                 EXPECT_EQ(frame.rgb, frames.rgb) << where << ": not what quelvor-frames draws";
             }
         }

@@ -208,3 +208,32 @@ TEST(ExplorerTest, TheHintFollowsTheSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)
+{
+    struct Case {
+        const char* keys;
+        Renderer renderer;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"", Renderer::Fixed, "g renderer fixed"},
+        {"g", Renderer::Shader, "g renderer shader"},
+        {"gg", Renderer::Fixed, "g renderer fixed"},
+        {"gcr", Renderer::Shader, "g renderer shader"},
+    };
+    for (const Case& c : cases) {
+        Explorer e;
+        e.start(30, true, 0);
+        for (const char* key = c.keys; *key; ++key) {
+            EXPECT_TRUE(e.key(static_cast<unsigned char>(*key), 0)) << "key " << *key;
+        }
+        EXPECT_EQ(e.renderer, c.renderer) << "keys '" << c.keys << "'";
+        EXPECT_NE(e.statusLines().front().find(c.named), std::string::npos)
+            << "keys '" << c.keys << "': " << e.statusLines().front();
+    }
+}
+
+} // namespace

@@ -51,11 +51,16 @@ TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
         const char* key;
         Settings after;
     };
+    // (X11's headers take the name None: culling none is the one after front.)
+    const Culling noCulling = nextSetting(Culling::Front);
     const Step steps[] = {
         {"c", {Culling::Front}},
         {"f", {Culling::Front, FrontFace::Cw}},
         {"d", {Culling::Front, FrontFace::Cw, DepthOrder::Usual}},
         {"s", {Culling::Front, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
+        // The shader renderer draws the same pictures; r below keeps it.
+        {"g", {Culling::Front, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
+        {"c", {noCulling, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(x->pressKey(w, step.key));
@@ -63,7 +68,8 @@ TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
         EXPECT_TRUE(c.ok()) << "after " << step.key << " (" << describeChanges(step.after) << "): " << c.firstProblem;
     }
 
-    // r: the demo's picture at 0 degrees, still paused, overlay still hidden.
+    // r: the demo's picture at 0 degrees, still paused, overlay still hidden,
+    // drawn with shaders from here on.
     ASSERT_TRUE(x->pressKey(w, "r"));
     c = waitForModel(w, 0, Settings());
     EXPECT_TRUE(c.ok()) << "after r: " << c.firstProblem;

@@ -199,6 +199,32 @@ TEST_F(FramesToolTest, EveryGifFrameMatchesTheModel)
     }
 }
 
+// The shader renderer behind the same options: a sheet of frames and a GIF,
+// each frame as the model predicts it.
+TEST_F(FramesToolTest, TheShaderRendererWritesSheetsAndGifsThatMatchTheModel)
+{
+    Settings none;
+    none.culling = Culling::None;
+    const Outcome o = run({"--renderer", "shader", "--size", "160x120", "--turn", "60", "--culling", "none", "--out",
+                           dir + "/f.png", "--sheet", dir + "/s.png", "--gif", dir + "/t.gif"});
+    ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+    DecodedGif gif;
+    std::string error;
+    ASSERT_TRUE(readGif(dir + "/t.gif", &gif, &error)) << error;
+    ASSERT_EQ(gif.frames.size(), 6u);
+    Image sheet;
+    ASSERT_TRUE(readPng(dir + "/s.png", &sheet, &error)) << error;
+    EXPECT_EQ(sheet.width, 6 * 160);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const model::Prediction expected = model::predict(160, 120, 60.0 * static_cast<double>(i), none);
+        Image frame;
+        ASSERT_TRUE(readPng(dir + "/f-00" + std::to_string(i) + ".png", &frame, &error)) << error;
+        const Comparison c = compareFrame(expected, frame);
+        EXPECT_TRUE(c.ok()) << "frame " << i << ": " << c.firstProblem;
+        EXPECT_EQ(gif.frames[i].rgb, frame.rgb) << "GIF frame " << i << " is not the frame drawn";
+    }
+}
+
 // cmake --install puts the programs into PREFIX/bin, and they run from there.
 TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
 {
@@ -261,6 +287,7 @@ const BadInput badInputs[] = {
     {"gif is a folder", {"--turn", "90", "--gif", "@"}, "it is a folder"},
     {"gif in a missing folder", {"--turn", "90", "--gif", "@/no/such/t.gif"}, "cannot write"},
     {"gif is a pipe", {"--turn", "90", "--gif", "@/pipe", "--out", "@/a.png"}, "it is not a plain file"},
+    {"renderer unknown", {"--renderer", "gl2", "--out", "@/a.png"}, "--renderer 'gl2' is not one of fixed|shader"},
     {"shading unknown", {"--shading", "Smooth", "--out", "@/a.png"}, "--shading 'Smooth' is not one of flat|smooth"},
 };
 

@@ -1,12 +1,16 @@
 // Every frame the clock can produce in one turn, at several window shapes,
-// drawn by the real drawScene and compared with the independent model; and
-// a turn under every combination of the drawing settings.
+// drawn by the demo's own calls and by the shader renderer and compared with
+// the independent model; a turn under every combination of the drawing
+// settings, with both renderers; and the two renderers against each other.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame_check.h"
 #include "frame_model.h"
@@ -18,14 +22,15 @@ struct Shape {
     int width, height;
 };
 
-std::string saveFailure(const Shape& s, float angle, const model::Prediction& expected, const Image& actual)
+std::string saveFailure(const Shape& s, float angle, Renderer renderer, const model::Prediction& expected,
+                        const Image& actual)
 {
     std::string settings = describeChanges(expected.settings);
     for (char& c : settings) {
         c = (c == ' ' || c == ',') ? '-' : c;
     }
-    const std::string stem = std::string(QUELVOR_FAILURE_DIR) + "/sweep-" + std::to_string(s.width) + "x" +
-                             std::to_string(s.height) + "-" + std::to_string(angle) +
+    const std::string stem = std::string(QUELVOR_FAILURE_DIR) + "/sweep-" + settingName(renderer) + "-" +
+                             std::to_string(s.width) + "x" + std::to_string(s.height) + "-" + std::to_string(angle) +
                              (settings.empty() ? "" : "-" + settings);
     std::string error, report;
     const std::pair<std::string, Image> pictures[] = {{stem + "-expected.png", expectedPicture(expected)},
@@ -54,16 +59,17 @@ struct Tally {
 
 // Draws one frame, compares it with the model and adds it to the tally;
 // false (with the test failed and pictures written) on any difference.
-bool checkFrame(const Shape& s, float angle, const Settings& settings, Tally* tally)
+bool checkFrame(const Shape& s, float angle, const Settings& settings, Renderer renderer, Tally* tally)
 {
-    const Image actual = renderFrame(s.width, s.height, angle, settings);
+    const Image actual = renderFrame(s.width, s.height, angle, settings, renderer);
     const std::string errors = glErrors();
     const model::Prediction expected = model::predict(s.width, s.height, angle, settings);
     const Comparison c = compareFrame(expected, actual);
     tally->add(expected, c);
     const std::string changes = describeChanges(settings);
-    const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
-                              std::to_string(angle) + " deg" + (changes.empty() ? "" : ", " + changes);
+    const std::string where = std::string(settingName(renderer)) + " renderer, " + std::to_string(s.width) + "x" +
+                              std::to_string(s.height) + " at " + std::to_string(angle) + " deg" +
+                              (changes.empty() ? "" : ", " + changes);
     if (!errors.empty()) {
         ADD_FAILURE() << where << ": GL error " << errors;
         return false;
@@ -72,14 +78,17 @@ bool checkFrame(const Shape& s, float angle, const Settings& settings, Tally* ta
         ADD_FAILURE() << where << " (" << model::describe(expected.filled) << " drawn): " << c.pixelsWrong << " of "
                       << c.pixelsChecked << " pixels and " << c.samplesWrong << " of " << c.samplesChecked
                       << " rim samples differ from the model; first: " << c.firstProblem
-                      << "\nPictures of this frame:" << saveFailure(s, angle, expected, actual);
+                      << "\nPictures of this frame:" << saveFailure(s, angle, renderer, expected, actual);
         return false;
     }
     return true;
 }
 
-TEST(SweepTest, EveryFrameOfATurnMatchesTheModelAtEveryShape)
+class RendererSweep : public ::testing::TestWithParam<Renderer> {};
+
+TEST_P(RendererSweep, EveryFrameOfATurnMatchesTheModelAtEveryShape)
 {
+    const Renderer renderer = GetParam();
     // Square, wide and tall at whole ratios, and both ways at fractional ones.
     const Shape shapes[] = {{400, 400}, {800, 400}, {400, 800}, {333, 517}, {517, 333}};
     const auto start = std::chrono::steady_clock::now();
@@ -89,12 +98,12 @@ TEST(SweepTest, EveryFrameOfATurnMatchesTheModelAtEveryShape)
         for (int tick = 0; tick < 1440; ++tick) {
             // The angles the clock produces: multiples of 0.25 below 360.
             const float angle = 0.25f * static_cast<float>(tick);
-            if (!checkFrame(s, angle, Settings(), &shape)) {
+            if (!checkFrame(s, angle, Settings(), renderer, &shape)) {
                 return;
             }
         }
-        std::printf("sweep %dx%d: %.1f%% of pixels judged, %ld rim samples judged shown and %ld hidden\n", s.width,
-                    s.height, 100 * shape.judgedShare(), shape.shown, shape.hidden);
+        std::printf("sweep, %s renderer, %dx%d: %.1f%% of pixels judged, %ld rim samples judged shown and %ld hidden\n",
+                    settingName(renderer), s.width, s.height, 100 * shape.judgedShare(), shape.shown, shape.hidden);
         // A model that judged next to nothing would pass any frame.
         EXPECT_GT(shape.judgedShare(), 0.97) << s.width << "x" << s.height;
         EXPECT_GT(shape.shown, 40000) << s.width << "x" << s.height;
@@ -105,15 +114,16 @@ TEST(SweepTest, EveryFrameOfATurnMatchesTheModelAtEveryShape)
         all.hidden += shape.hidden;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("sweep: %ld frames, %ld pixels and %ld rim samples checked in %.1f s\n", all.frames, all.pixels,
-                all.shown + all.hidden, seconds);
+    std::printf("sweep, %s renderer: %ld frames, %ld pixels and %ld rim samples checked in %.1f s\n",
+                settingName(renderer), all.frames, all.pixels, all.shown + all.hidden, seconds);
     RecordProperty("frames", static_cast<int>(all.frames));
     RecordProperty("pixels", std::to_string(all.pixels));
     RecordProperty("samples", static_cast<int>(all.shown + all.hidden));
 }
 
-TEST(SettingsSweepTest, EveryCombinationOfSettingsMatchesTheModelOverATurn)
+TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
 {
+    const Renderer renderer = GetParam();
     const Shape shapes[] = {{400, 400}, {517, 333}};
     const auto start = std::chrono::steady_clock::now();
     long frames = 0;
@@ -122,15 +132,16 @@ TEST(SettingsSweepTest, EveryCombinationOfSettingsMatchesTheModelOverATurn)
         Tally combination;
         for (const Shape& s : shapes) {
             for (int step = 0; step < 120; ++step) {
-                if (!checkFrame(s, 3.0f * static_cast<float>(step), settings, &combination)) {
+                if (!checkFrame(s, 3.0f * static_cast<float>(step), settings, renderer, &combination)) {
                     return;
                 }
             }
         }
         frames += combination.frames;
         const std::string name = i == 0 ? "the demo's settings" : describeChanges(settings);
-        std::printf("settings %2d (%s): %ld pixels (%.1f%%), %ld rim samples shown, %ld hidden\n", i, name.c_str(),
-                    combination.pixels, 100 * combination.judgedShare(), combination.shown, combination.hidden);
+        std::printf("%s renderer, settings %2d (%s): %ld pixels (%.1f%%), %ld rim samples shown, %ld hidden\n",
+                    settingName(renderer), i, name.c_str(), combination.pixels, 100 * combination.judgedShare(),
+                    combination.shown, combination.hidden);
         EXPECT_GT(combination.judgedShare(), 0.97) << name;
         // With no culling the top and bottom faces are always drawn, and
         // every rim runs along one of their edges, at their depth: which of
@@ -141,7 +152,88 @@ TEST(SettingsSweepTest, EveryCombinationOfSettingsMatchesTheModelOverATurn)
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("settings sweep: %ld frames in %.1f s\n", frames, seconds);
+    std::printf("settings sweep, %s renderer: %ld frames in %.1f s\n", settingName(renderer), frames, seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RendererSweep, ::testing::Values(Renderer::Fixed, Renderer::Shader),
+                         [](const ::testing::TestParamInfo<Renderer>& info) {
+                             return info.param == Renderer::Fixed ? "Fixed" : "Shader";
+                         });
+
+// The two renderers frame by frame over the settings sweep: a difference
+// the model cannot judge (on an edge, under a rim) still shows here. Each
+// differing pixel is reported with where it lies in the model's classes.
+TEST(RendererComparison, ShaderFramesAreTheFixedFramesPixelForPixel)
+{
+    const Shape shapes[] = {{400, 400}, {517, 333}};
+    long frames = 0, pixels = 0, differing = 0, differingFrames = 0, onEdges = 0, rimPixels = 0, oneLevel = 0;
+    std::vector<std::string> examples;
+    for (int i = 0; i < settingsCombinations; ++i) {
+        const Settings settings = settingsCombination(i);
+        for (const Shape& s : shapes) {
+            for (int step = 0; step < 120; ++step) {
+                const float angle = 3.0f * static_cast<float>(step);
+                const Image fixed = renderFrame(s.width, s.height, angle, settings, Renderer::Fixed);
+                const Image shader = renderFrame(s.width, s.height, angle, settings, Renderer::Shader);
+                ++frames;
+                pixels += static_cast<long>(s.width) * s.height;
+                long here = 0;
+                model::Prediction expected;
+                for (int y = 0; y < s.height; ++y) {
+                    for (int x = 0; x < s.width; ++x) {
+                        const std::uint8_t* a = fixed.at(x, y);
+                        const std::uint8_t* b = shader.at(x, y);
+                        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+                            continue;
+                        }
+                        if (here++ == 0) {
+                            expected = model::predict(s.width, s.height, angle, settings);
+                        }
+                        const auto isRim = [](const std::uint8_t* p) {
+                            return p[0] == 0 && p[1] == 255 && p[2] == 0;
+                        };
+                        const auto level = [&](int c) {
+                            return std::abs(int(a[c]) - int(b[c]));
+                        };
+                        if (expected.at(x, y) == model::edgeBand) {
+                            ++onEdges;
+                        } else if (isRim(a) || isRim(b)) {
+                            ++rimPixels;
+                        } else if (level(0) <= 1 && level(1) <= 1 && level(2) <= 1) {
+                            ++oneLevel;
+                        }
+                        if (examples.size() < 12) {
+                            char text[200];
+                            std::snprintf(
+                                text, sizeof text,
+                                "%dx%d at %g deg (%s): pixel (%d, %d) fixed (%d, %d, %d), shader (%d, %d, %d)", s.width,
+                                s.height, static_cast<double>(angle), describeChanges(settings).c_str(), x, y, a[0],
+                                a[1], a[2], b[0], b[1], b[2]);
+                            examples.push_back(text);
+                        }
+                    }
+                }
+                differing += here;
+                differingFrames += here > 0 ? 1 : 0;
+            }
+        }
+    }
+    std::printf("renderers compared: %ld frames, %ld pixels; %ld pixels differ in %ld frames: %ld in the model's "
+                "edge band, %ld more where a rim pixel lies one way or the other, %ld more by one colour level of "
+                "the smooth gradient\n",
+                frames, pixels, differing, differingFrames, onEdges, rimPixels, oneLevel);
+    for (const std::string& e : examples) {
+        std::printf("  %s\n", e.c_str());
+    }
+    const std::string first = examples.empty() ? "" : examples.front();
+    RecordProperty("differing_pixels", std::to_string(differing));
+    // Both draw the same triangles with the same rasteriser, from vertices
+    // transformed in a different order of float operations: what may differ
+    // is an edge pixel, a one-pixel line step that falls the other way, and
+    // a gradient value that rounds the other way. Anything else (a face's
+    // colour, a culled face, a hidden rim shown) is a real difference.
+    EXPECT_EQ(differing, onEdges + rimPixels + oneLevel) << "pixels differ in another way; first: " << first;
+    EXPECT_LT(differing, pixels / 100000) << "more than 1 pixel in 100000 differs; first: " << first;
 }
 
 // The faces filled over a turn, and where they switch, worked out from the

@@ -1,12 +1,15 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "offscreen.h"
 
+#include "box_renderer.h"
 #include "fixed_frame.h"
 #include "glut_header.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -18,14 +21,17 @@ struct Target {
 };
 
 bool contextReady = false;
+int fixedWindow = 0;
+int shaderWindow = 0; // 0 until the shader renderer is first used
+std::unique_ptr<BoxRenderer> boxRenderer;
 
-// One framebuffer per size, kept for the life of the context: a sweep draws
-// thousands of frames at a handful of sizes.
-std::map<std::pair<int, int>, Target> targets;
+// One framebuffer per context and size, kept for the life of the context:
+// a sweep draws thousands of frames at a handful of sizes.
+std::map<std::tuple<Renderer, int, int>, Target> targets;
 
-const Target& targetFor(int width, int height)
+const Target& targetFor(Renderer renderer, int width, int height)
 {
-    auto found = targets.find({width, height});
+    auto found = targets.find({renderer, width, height});
     if (found != targets.end()) {
         return found->second;
     }
@@ -44,7 +50,7 @@ const Target& targetFor(int width, int height)
         std::fprintf(stderr, "framebuffer %dx%d is incomplete\n", width, height);
         std::abort();
     }
-    return targets.emplace(std::make_pair(width, height), t).first->second;
+    return targets.emplace(std::make_tuple(renderer, width, height), t).first->second;
 }
 
 } // namespace
@@ -54,23 +60,55 @@ void ensureGlContext()
     if (contextReady) {
         return;
     }
-    openDemoWindow("quelvor-offscreen", "quelvor offscreen", 64, 64);
+    fixedWindow = openDemoWindow("quelvor-offscreen", "quelvor offscreen", 64, 64);
     contextReady = true;
+}
+
+void useContext(Renderer renderer)
+{
+    ensureGlContext();
+    if (renderer == Renderer::Fixed) {
+        glutSetWindow(fixedWindow);
+        return;
+    }
+    if (shaderWindow != 0) {
+        glutSetWindow(shaderWindow);
+        return;
+    }
+    // Core profile and forward-compatible: every fixed-function call is an
+    // error here, so a slip in the shader renderer cannot go unseen.
+    glutInitContextVersion(3, 3);
+    glutInitContextProfile(GLUT_CORE_PROFILE);
+    glutInitContextFlags(GLUT_FORWARD_COMPATIBLE);
+    shaderWindow = glutCreateWindow("quelvor offscreen, shaders");
+    glutInitContextVersion(1, 0); // later windows: GLUT's default context again
+    glutInitContextProfile(0);
+    glutInitContextFlags(0);
+    boxRenderer = std::make_unique<BoxRenderer>();
+    if (!boxRenderer->ok()) {
+        std::fprintf(stderr, "the shader renderer cannot start: %s\n", boxRenderer->error().c_str());
+        std::abort();
+    }
 }
 
 void releaseGlContext()
 {
     if (contextReady) {
+        if (shaderWindow != 0) {
+            glutSetWindow(shaderWindow);
+            boxRenderer.reset();
+            shaderWindow = 0;
+        }
         targets.clear();
         glutExit();
         contextReady = false;
     }
 }
 
-void bindOffscreen(int width, int height)
+void bindOffscreen(int width, int height, Renderer renderer)
 {
-    ensureGlContext();
-    glBindFramebuffer(GL_FRAMEBUFFER, targetFor(width, height).framebuffer);
+    useContext(renderer);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFor(renderer, width, height).framebuffer);
 }
 
 Image readBack(int width, int height)
@@ -82,21 +120,30 @@ Image readBack(int width, int height)
     return image;
 }
 
-Image renderFrame(const FrameParams& frame)
+void drawFrame(const FrameParams& frame, Renderer renderer)
 {
-    bindOffscreen(frame.width, frame.height);
-    drawFixedFrame(frame);
+    bindOffscreen(frame.width, frame.height, renderer);
+    if (renderer == Renderer::Fixed) {
+        drawFixedFrame(frame);
+    } else {
+        boxRenderer->draw(frame);
+    }
+}
+
+Image renderFrame(const FrameParams& frame, Renderer renderer)
+{
+    drawFrame(frame, renderer);
     return readBack(frame.width, frame.height);
 }
 
-Image renderFrame(int width, int height, float angle, const Settings& settings)
+Image renderFrame(int width, int height, float angle, const Settings& settings, Renderer renderer)
 {
     FrameParams frame;
     frame.width = width;
     frame.height = height;
     frame.angle = angle;
     frame.settings = settings;
-    return renderFrame(frame);
+    return renderFrame(frame, renderer);
 }
 
 std::string glErrors()

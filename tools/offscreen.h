@@ -1,8 +1,10 @@
-// Real frames from the demo's own calls, off screen.
+// Real frames from the program's own drawing code, off screen.
 //
-// A small GLUT window provides a Mesa OpenGL context in the demo's render
-// state; each frame is drawn by drawFixedFrame (the demo's reshapeView and
-// box) into a framebuffer object of the size under test and read back.
+// Small GLUT windows provide Mesa OpenGL contexts: one in the demo's render
+// state for the fixed pipeline, and one of OpenGL 3.3 core profile,
+// forward-compatible, for the shader renderer, where no fixed-function call
+// exists. Each frame is drawn into a framebuffer object of the size under
+// test and read back.
 #ifndef QUELVOR_OFFSCREEN_H
 #define QUELVOR_OFFSCREEN_H
 
@@ -11,28 +13,37 @@
 #include "frame_params.h"
 #include "image.h"
 
-// Creates the context once per process (needs $DISPLAY) and sets the render
-// state that main sets before the event loop.
+// Creates the fixed-function context once per process (needs $DISPLAY) and
+// sets the render state that main sets before the event loop.
 void ensureGlContext();
 
-// Closes the context and the display connection (call before the X server
+// Makes the renderer's context current, creating it on first use.
+void useContext(Renderer renderer);
+
+// Closes the contexts and the display connection (call before the X server
 // that serves it goes away).
 void releaseGlContext();
 
-// Directs drawing to an off-screen framebuffer of this size (made on first
-// use and kept), with colour and depth.
-void bindOffscreen(int width, int height);
+// Directs drawing in the renderer's context to an off-screen framebuffer of
+// this size (made on first use and kept), with colour and depth.
+void bindOffscreen(int width, int height, Renderer renderer = Renderer::Fixed);
 
 // Reads back the colour of the bound off-screen framebuffer.
 Image readBack(int width, int height);
 
-// Draws one frame off screen and returns it read back.
-Image renderFrame(const FrameParams& frame);
+// Draws one frame off screen with the renderer, into the framebuffer of its
+// size (bound afterwards).
+void drawFrame(const FrameParams& frame, Renderer renderer = Renderer::Fixed);
+
+// Draws one frame off screen with the renderer and returns it read back.
+Image renderFrame(const FrameParams& frame, Renderer renderer = Renderer::Fixed);
 // The same at the given window size and spin angle, under the given
 // settings (the demo's by default), with the view untouched.
-Image renderFrame(int width, int height, float angle, const Settings& settings = Settings());
+Image renderFrame(int width, int height, float angle, const Settings& settings = Settings(),
+                  Renderer renderer = Renderer::Fixed);
 
-// "" when glGetError reports nothing, else the names of the pending errors.
+// "" when glGetError reports nothing in the current context, else the
+// names of the pending errors.
 std::string glErrors();
 
 #endif

@@ -1,0 +1,244 @@
+// The box with shaders. Each fixed-function call of the demo has its
+// counterpart here; the comments name it.
+#include "box_renderer.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "box.h"
+#include "gl_api.h"
+#include "view.h"
+
+namespace {
+
+struct Vertex {
+    float position[3];
+    float colour[3]; // glColor3f per vertex becomes a vertex attribute
+};
+
+// The corners of a table, each with the colour current when it is issued.
+template <std::size_t N>
+std::array<Vertex, N> issued(const box::Point (&points)[N], const box::Rgb& c)
+{
+    std::array<Vertex, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        out[i] = {{points[i][0], points[i][1], points[i][2]}, {c[0], c[1], c[2]}};
+    }
+    return out;
+}
+
+// GL_QUADS and GL_QUAD_STRIP are gone: a quad becomes two triangles. Under
+// flat shading GL colours a quad by its provoking vertex and a triangle by
+// its last vertex, so the quad is turned until the provoking corner comes
+// last, and both triangles end on it. Taking the corners in their cyclic
+// order keeps the winding, and so what culling does.
+void addQuad(std::vector<Vertex>* out, const std::array<Vertex, 4>& corners, int provoking)
+{
+    Vertex q[4];
+    for (int k = 0; k < 4; ++k) {
+        q[k] = corners[static_cast<std::size_t>((provoking + 1 + k) % 4)];
+    }
+    out->insert(out->end(), {q[0], q[1], q[3], q[1], q[2], q[3]});
+}
+
+// The demo's draw order: top, bottom, front, right, then the two rims.
+constexpr int faceVertices = 4 * 6;
+constexpr int rimVertices = 4;
+
+std::vector<Vertex> boxVertices()
+{
+    using namespace box;
+    std::vector<Vertex> v;
+    // GL_QUADS: each quad's corners in issue order, its last the provoking one.
+    addQuad(&v, issued(topFace, blue), 3);
+    addQuad(&v, issued(bottomFace, pink), 3);
+    // GL_QUAD_STRIP: strip vertices 1..6 with the colour current at each
+    // (the first four green, the last two magenta). Quad i is formed from
+    // strip vertices 2i-1, 2i, 2i+2, 2i+1 and takes its flat colour from
+    // 2i+2 (4 and 6), the third corner in that order. The right face keeps
+    // its two green corners, so smooth shading still blends green into
+    // magenta across it.
+    const std::array<Vertex, 4> first = issued(frontPair, green);
+    const std::array<Vertex, 2> last = issued(rightPair, magenta);
+    const Vertex s[6] = {first[0], first[1], first[2], first[3], last[0], last[1]};
+    const std::array<Vertex, 4> front = {s[0], s[1], s[3], s[2]};
+    const std::array<Vertex, 4> right = {s[2], s[3], s[5], s[4]};
+    addQuad(&v, front, 2);
+    addQuad(&v, right, 2);
+    // GL_LINE_LOOP exists in both APIs: the rims, drawn after the faces.
+    for (const auto& rim : {issued(topRim, green), issued(bottomRim, green)}) {
+        v.insert(v.end(), rim.begin(), rim.end());
+    }
+    return v;
+}
+
+// One source for both APIs; only the version line differs (gl_api.h).
+// glShadeModel is gone: the interpolation qualifier, `flat` or `smooth`,
+// says per output whether a colour is taken from the provoking vertex or
+// interpolated.
+const char vertexBody[] = "layout(location = 0) in vec3 position;\n"
+                          "layout(location = 1) in vec3 colour;\n"
+                          "uniform mat4 matrix; // projection * view * tilt * spin\n"
+                          "SHADING out vec3 vColour;\n"
+                          "void main()\n"
+                          "{\n"
+                          "    vColour = colour;\n"
+                          "    gl_Position = matrix * vec4(position, 1.0);\n"
+                          "}\n";
+const char fragmentBody[] = "SHADING in vec3 vColour;\n"
+                            "out vec4 fragColour;\n"
+                            "void main()\n"
+                            "{\n"
+                            "    fragColour = vec4(vColour, 1.0);\n"
+                            "}\n";
+
+GLuint compile(GLenum type, const char* shading, const char* body, std::string* error)
+{
+    const std::string source = std::string(QUELVOR_GLSL_VERSION) + "#define SHADING " + shading + "\n" + body;
+    const char* text = source.c_str();
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint done = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
+    if (!done) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        *error = std::string("a shader did not compile: ") + log;
+    }
+    return shader;
+}
+
+GLuint link(const char* shading, std::string* error)
+{
+    const GLuint vs = compile(GL_VERTEX_SHADER, shading, vertexBody, error);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, shading, fragmentBody, error);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint done = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &done);
+    if (!done && error->empty()) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        *error = std::string("the shaders did not link: ") + log;
+    }
+    return program;
+}
+
+// glOrtho and glRotatef are gone: the same matrices, multiplied here. The
+// extents are reshapeView's own (orthoView), near and far reversed.
+Mat4 frameMatrix(const FrameParams& f)
+{
+    Mat4 projection = orthoMatrix(orthoView(f.width, f.height));
+    if (f.settings.depth == DepthOrder::Usual) {
+        projection = flipDepth(projection); // near and far in the usual order
+    }
+    Mat4 m = projection;
+    if (f.viewPitch != 0 || f.viewYaw != 0) { // the student's view, outside the demo's turn
+        m = multiply(m, rotationMatrix(f.viewPitch, 1, 0, 0));
+        m = multiply(m, rotationMatrix(f.viewYaw, 0, 1, 0));
+    }
+    m = multiply(m, rotationMatrix(box::tiltDegrees, 1, 0, 0));
+    return multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+}
+
+} // namespace
+
+BoxRenderer::BoxRenderer()
+{
+    flatProgram_ = link("flat", &error_);
+    smoothProgram_ = link("smooth", &error_);
+
+    // Immediate mode is gone: the vertices go into a buffer once.
+    const std::vector<Vertex> vertices = boxVertices();
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glBindVertexArray(0);
+}
+
+BoxRenderer::~BoxRenderer()
+{
+    glDeleteProgram(flatProgram_);
+    glDeleteProgram(smoothProgram_);
+    glDeleteBuffers(1, &buffer_);
+    glDeleteVertexArrays(1, &vertexArray_);
+}
+
+namespace {
+
+// The state draw changes, as it was: a context shared with fixed-function
+// drawing (the explorer's window) gets it back unchanged.
+struct SavedState {
+    GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    GLint cullFace = 0, frontFace = 0;
+    GLfloat clear[4] = {};
+    SavedState()
+    {
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    }
+    ~SavedState()
+    {
+        (cull ? glEnable : glDisable)(GL_CULL_FACE);
+        (depth ? glEnable : glDisable)(GL_DEPTH_TEST);
+        glCullFace(static_cast<GLenum>(cullFace));
+        glFrontFace(static_cast<GLenum>(frontFace));
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+};
+
+} // namespace
+
+void BoxRenderer::draw(const FrameParams& f) const
+{
+    const SavedState saved;
+    const OrthoView view = orthoView(f.width, f.height);
+    glViewport(0, 0, view.width, view.height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Culling, winding and the depth test are the same calls as in the
+    // fixed pipeline; the depth test keeps its default less-than.
+    if (f.settings.culling == Culling::None) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(f.settings.culling == Culling::Back ? GL_BACK : GL_FRONT);
+    }
+    glFrontFace(f.settings.frontFace == FrontFace::Ccw ? GL_CCW : GL_CW);
+    if (f.settings.depth == DepthOrder::Off) {
+        glDisable(GL_DEPTH_TEST);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    const GLuint program = f.settings.shading == Shading::Flat ? flatProgram_ : smoothProgram_;
+    glUseProgram(program);
+    const Mat4 matrix = frameMatrix(f);
+    glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, faceVertices);
+    glDrawArrays(GL_LINE_LOOP, faceVertices, rimVertices);
+    glDrawArrays(GL_LINE_LOOP, faceVertices + rimVertices, rimVertices);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}

@@ -1,0 +1,42 @@
+// The same box through shaders: OpenGL 3.3 core and OpenGL ES 3.0 (and so
+// WebGL 2) have no glBegin, no GL_QUADS, no glOrtho, no glRotatef and no
+// glShadeModel. This renderer draws what the demo's fixed-function calls
+// draw, from the same tables (common/box.h), with what those APIs do have:
+// one vertex array, buffers filled once, a matrix uniform, and one program
+// for each shading mode.
+#ifndef QUELVOR_BOX_RENDERER_H
+#define QUELVOR_BOX_RENDERER_H
+
+#include <string>
+
+#include "frame_params.h"
+
+class BoxRenderer {
+public:
+    // Needs a current context of OpenGL 3.3 core (or later) or OpenGL ES
+    // 3.0; compiles the programs and fills the buffers. ok() is false, and
+    // error() says why, when a shader does not compile or link.
+    BoxRenderer();
+    ~BoxRenderer();
+    BoxRenderer(const BoxRenderer&) = delete;
+    BoxRenderer& operator=(const BoxRenderer&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // One frame into the current framebuffer, without a swap: viewport,
+    // clear, the faces, the rims. Sets every piece of state it relies on
+    // (culling, front face, depth test, clear colour, program, vertex
+    // array), and puts back the culling, depth and clear state it found;
+    // the program and the vertex array are left unbound.
+    void draw(const FrameParams& frame) const;
+
+private:
+    unsigned vertexArray_ = 0;
+    unsigned buffer_ = 0;
+    unsigned flatProgram_ = 0;   // the colour of a triangle's last vertex
+    unsigned smoothProgram_ = 0; // colours interpolated across it
+    std::string error_;
+};
+
+#endif
