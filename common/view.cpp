@@ -98,8 +98,8 @@ Mat4 rotationMatrix(double degrees, double x, double y, double z)
 Mat4 flipDepth(const Mat4& m)
 {
     Mat4 out = m;
-    for (int c = 0; c < 4; ++c) {
-        out[static_cast<std::size_t>(c * 4 + 2)] = -m[static_cast<std::size_t>(c * 4 + 2)];
+    for (std::size_t c = 0; c < 4; ++c) {
+        out[c * 4 + 2] = -m[c * 4 + 2];
     }
     return out;
 }

@@ -209,7 +209,7 @@ TEST(RendererComparison, ShaderFramesAreTheFixedFramesPixelForPixel)
                                 "%dx%d at %g deg (%s): pixel (%d, %d) fixed (%d, %d, %d), shader (%d, %d, %d)", s.width,
                                 s.height, static_cast<double>(angle), describeChanges(settings).c_str(), x, y, a[0],
                                 a[1], a[2], b[0], b[1], b[2]);
-                            examples.push_back(text);
+                            examples.emplace_back(text);
                         }
                     }
                 }
