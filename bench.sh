@@ -6,8 +6,10 @@
 #    of RUN_SECONDS each (default 5), with ticks and frames counted from
 #    inside each process by a preloaded counter. Prints the medians and the
 #    ratio demo / floor.
-# 2. One frame: Google Benchmark times drawScene against clear-and-swap at
-#    400, 1000 and 2000 pixels square.
+# 2. One frame: Google Benchmark times the demo's frame and the shader
+#    renderer's against clear-and-swap at 400, 1000 and 2000 pixels square.
+# 3. The web page, when it has been built: its size, the time to its first
+#    frame and the browser's CPU time paused and turning.
 #
 # Installs what is missing and builds first; runs on a private virtual
 # display when there is no screen.
@@ -79,4 +81,10 @@ awk '
 
 echo
 echo "One frame (Google Benchmark):"
-build-bench/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}"
+build-bench/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}" || exit 1
+
+if [ -f build-web/quelvor.html ] && [ -d web/tests/node_modules ]; then
+  echo
+  echo "The web page (after ./build-web.sh and npm ci in web/tests):"
+  node web/tests/bench.mjs build-web/quelvor.html build-web/cmake/web/quelvor.js
+fi

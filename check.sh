@@ -7,6 +7,8 @@
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
+#   - the web page (./build-web.sh) in headless chromium, the fresh build and
+#     the committed docs/quelvor.html;
 #   - the benchmark, built and run once (figures only; nothing is asserted).
 # Installs what is missing; stops at the first failure with a non-zero status.
 set -uo pipefail
@@ -47,7 +49,7 @@ run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|shader|t
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
 step "suite, clang++ build"
-(cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE 'soak|wine') ||
+(cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE 'soak|wine|web') ||
   fail_tests build-clang "the suite failed in the clang++ build"
 
 step "suite, AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -59,7 +61,7 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine') ||
+  with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web') ||
   fail_tests build-asan "the suite failed under the sanitizers"
 
 step "fault trials: every planted fault caught by a sweep"
@@ -73,6 +75,16 @@ step "Windows: the cross-built quelvor.exe under wine"
 ./build-windows.sh || fail "the Windows build failed"
 (cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
   fail_tests build "the Windows build did not pass under wine"
+
+step "the web page: built, then driven in headless chromium against the model"
+./build-web.sh || fail "the web page did not build"
+cmp -s build-web/quelvor.html docs/quelvor.html ||
+  fail "docs/quelvor.html is not the page ./build-web.sh makes now: copy build-web/quelvor.html over it"
+need_packages "the browser tests" chromium || fail "could not install chromium"
+if ! command -v npm >/dev/null 2>&1; then need_packages "the browser tests" nodejs npm || fail "could not install npm"; fi
+(cd web/tests && npm ci --no-audit --no-fund >/dev/null) ||
+  fail "could not install the browser tests' npm packages (web/tests/package-lock.json)"
+(cd build && ctest --verbose -L web) || fail_tests build "the web page failed in the browser"
 
 step "benchmark"
 ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||

@@ -12,9 +12,10 @@ if ! build_preset default; then
   exit 1
 fi
 
-# The two-minute soak and the Windows build under wine are left to
-# ./check.sh; name them (./test.sh -L soak) to run them here.
-if [ $# -eq 0 ]; then set -- -LE 'soak|wine'; fi
+# The two-minute soak, the Windows build under wine and the web page in a
+# browser are left to ./check.sh; name them (./test.sh -L soak) to run them
+# here.
+if [ $# -eq 0 ]; then set -- -LE 'soak|wine|web'; fi
 cd build || exit 1
 with_display ctest --output-on-failure --no-tests=error --timeout 600 -j 2 "$@"
 status=$?

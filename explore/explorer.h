@@ -47,6 +47,10 @@ struct Explorer {
     bool key(unsigned char key, double nowMs);
     bool arrow(Arrow a, double nowMs);
 
+    // Sets the turning rate, clamped to slowestRate..fastestRate; the angle
+    // so far keeps the old rate.
+    void setRate(double degreesPerSecond, double nowMs);
+
     // A drag with the left button, by (dx, dy) pixels (y down, as GLUT's).
     void drag(int dx, int dy);
 
@@ -63,7 +67,6 @@ struct Explorer {
 
 private:
     void turnBy(long quarterSteps, double nowMs);
-    void setRate(double degreesPerSecond, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting
     long anchorQuarters_ = 0;

@@ -1,0 +1,177 @@
+// The explorer in the browser: the explorer's own state (keys, clock,
+// settings, hint texts) and the shader renderer, compiled to wasm and
+// drawing into a WebGL 2 canvas. page.js calls these functions; it holds no
+// state of the box's own.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "box_renderer.h"
+#include "explorer.h"
+
+namespace {
+
+Explorer state;
+std::unique_ptr<BoxRenderer> renderer;
+
+// Calls f(setting) on the which-th setting (0 culling .. 3 shading).
+template <typename F>
+void withSetting(int which, F&& f)
+{
+    int i = 0;
+    forEachSetting(state.settings, [&](const char* option, const char* label, auto& value) {
+        if (i++ == which) {
+            f(option, label, value);
+        }
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+// Makes a WebGL 2 context on the canvas (a CSS selector) and the renderer
+// in it. 0 when the browser offers no WebGL 2.
+EMSCRIPTEN_KEEPALIVE int qv_open(const char* canvas)
+{
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = false;
+    attributes.depth = true;
+    // One sample a pixel, as the desktop draws: the frames are compared
+    // pixel for pixel with the model.
+    attributes.antialias = false;
+    attributes.preserveDrawingBuffer = true;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attributes);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        return 0;
+    }
+    renderer = std::make_unique<BoxRenderer>();
+    return renderer->ok() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_start(double angle, int paused, double nowMs)
+{
+    state.renderer = Renderer::Shader;
+    state.start(angle, paused != 0, nowMs);
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_rate(double rate, double nowMs)
+{
+    state.setRate(rate, nowMs);
+}
+
+// The settings, by number: their option names, labels, values and names.
+EMSCRIPTEN_KEEPALIVE const char* qv_setting_option(int which)
+{
+    const char* name = "";
+    withSetting(which, [&](const char* option, const char*, auto&) { name = option; });
+    return name;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_setting_label(int which)
+{
+    const char* name = "";
+    withSetting(which, [&](const char*, const char* label, auto&) { name = label; });
+    return name;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_setting_count(int which)
+{
+    int count = 0;
+    withSetting(which,
+                [&](const char*, const char*, auto& value) { count = settingCount<std::decay_t<decltype(value)>>(); });
+    return count;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_setting_name(int which, int index)
+{
+    const char* name = "";
+    withSetting(which, [&](const char*, const char*, auto& value) {
+        using Setting = std::decay_t<decltype(value)>;
+        if (index >= 0 && index < settingCount<Setting>()) {
+            name = settingName(static_cast<Setting>(index));
+        }
+    });
+    return name;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_setting(int which)
+{
+    int index = -1;
+    withSetting(which, [&](const char*, const char*, auto& value) { index = static_cast<int>(value); });
+    return index;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_setting(int which, int index)
+{
+    withSetting(which, [&](const char*, const char*, auto& value) {
+        using Setting = std::decay_t<decltype(value)>;
+        if (index >= 0 && index < settingCount<Setting>()) {
+            value = static_cast<Setting>(index);
+        }
+    });
+}
+
+// The explorer's keys: characters as GLUT gives them, arrows 0..3 for
+// Left, Right, Up, Down. 1 when the picture may have changed.
+EMSCRIPTEN_KEEPALIVE int qv_key(int key, double nowMs)
+{
+    return state.key(static_cast<unsigned char>(key), nowMs) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_arrow(int arrow, double nowMs)
+{
+    return state.arrow(static_cast<Arrow>(arrow), nowMs) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_drag(int dx, int dy)
+{
+    state.drag(dx, dy);
+}
+
+// Brings the clock to nowMs and draws the frame into a drawing buffer of
+// this size. Returns the milliseconds until the angle next changes, or -1
+// while paused.
+EMSCRIPTEN_KEEPALIVE double qv_draw(double nowMs, int width, int height)
+{
+    state.advance(nowMs);
+    if (renderer) {
+        renderer->draw(state.frame(width, height));
+    }
+    return state.msToNextStep(nowMs);
+}
+
+EMSCRIPTEN_KEEPALIVE double qv_angle()
+{
+    return state.angle();
+}
+
+EMSCRIPTEN_KEEPALIVE double qv_rate()
+{
+    return state.rate;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_paused()
+{
+    return state.paused ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_overlay()
+{
+    return state.overlay ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_hint()
+{
+    static std::string hint;
+    hint = state.hint();
+    return hint.c_str();
+}
+
+} // extern "C"

@@ -1,0 +1,349 @@
+// The page around the wasm explorer: the address, the controls, the keys,
+// dragging, and the clock driven by the browser's animation frames. Every
+// setting, its names and the hint text come from the C++ explorer; nothing
+// of the box is known here.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('picture');
+  const messages = [];
+
+  function showMessage(text) {
+    messages.push(text);
+    const line = document.createElement('p');
+    line.textContent = text;
+    $('messages').appendChild(line);
+  }
+
+  // The turning rates the explorer's + and - step through.
+  const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
+
+  function flag(params, name) {
+    if (!params.has(name)) {
+      return null;
+    }
+    const value = params.get(name);
+    if (value === '' || value === '1') {
+      return true;
+    }
+    if (value === '0') {
+      return false;
+    }
+    showMessage(name + " '" + value + "' is not 1 or 0 (or nothing, as in ?" + name + ')');
+    return null;
+  }
+
+  function number(params, name, low, high, what) {
+    if (!params.has(name)) {
+      return null;
+    }
+    const text = params.get(name).trim();
+    const value = Number(text);
+    if (text === '' || !Number.isFinite(value) || value < low || value > high) {
+      showMessage(name + " '" + params.get(name) + "' is not " + what);
+      return null;
+    }
+    return value;
+  }
+
+  createQuelvor().then(function (engine) {
+    const M = engine;
+    const UTF8 = (p) => M.UTF8ToString(p);
+    const settingCount = 4;
+    const settings = [];
+    for (let i = 0; i < settingCount; ++i) {
+      const names = [];
+      for (let k = 0; k < M._qv_setting_count(i); ++k) {
+        names.push(UTF8(M._qv_setting_name(i, k)));
+      }
+      settings.push({ option: UTF8(M._qv_setting_option(i)), label: UTF8(M._qv_setting_label(i)), names: names });
+    }
+
+    // The view asked for in the address; a bad value keeps the demo's.
+    const params = new URLSearchParams(location.search);
+    const embed = flag(params, 'embed') === true;
+    const pausedParam = flag(params, 'paused');
+    const reducedMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    const angle = number(params, 'angle', -Number.MAX_VALUE, Number.MAX_VALUE, 'a number');
+    const rate = number(params, 'rate', rates[0], rates[rates.length - 1],
+      'a number from ' + rates[0] + ' to ' + rates[rates.length - 1]);
+    if (embed) {
+      document.body.classList.add('embed');
+    }
+
+    if (!M.ccall('qv_open', 'number', ['string'], ['#picture'])) {
+      showMessage('This page needs WebGL 2, which this browser does not offer or has turned off. ' +
+        'Try a current Firefox, Chrome, Edge or Safari, with hardware acceleration on.');
+      document.body.classList.add('no-webgl');
+      return;
+    }
+
+    const start = performance.now();
+    M._qv_start(angle === null ? 0 : angle, pausedParam === null ? (reducedMotion ? 1 : 0) : (pausedParam ? 1 : 0),
+      start);
+    if (rate !== null) {
+      M._qv_set_rate(rate, start);
+    }
+    settings.forEach(function (s, i) {
+      if (!params.has(s.option)) {
+        return;
+      }
+      const value = params.get(s.option);
+      const index = s.names.indexOf(value);
+      if (index < 0) {
+        showMessage(s.option + " '" + value + "' is not one of " + s.names.join(', '));
+      } else {
+        M._qv_set_setting(i, index);
+      }
+    });
+    // In embed mode the picture comes alone; h brings the text back.
+    if (embed) {
+      M._qv_key('h'.charCodeAt(0), start);
+    }
+
+    // The controls, made from the explorer's own settings and names.
+    const selects = settings.map(function (s, i) {
+      const label = document.createElement('label');
+      label.textContent = s.label.charAt(0).toUpperCase() + s.label.slice(1) + ' ';
+      const select = document.createElement('select');
+      select.id = 'setting-' + s.option;
+      s.names.forEach(function (name) {
+        const option = document.createElement('option');
+        option.value = name;
+        option.textContent = name;
+        select.appendChild(option);
+      });
+      select.addEventListener('change', function () {
+        M._qv_set_setting(i, s.names.indexOf(select.value));
+        changed();
+      });
+      label.appendChild(select);
+      $('settings').appendChild(label);
+      return select;
+    });
+    rates.forEach(function (r) {
+      const option = document.createElement('option');
+      option.value = String(r);
+      option.textContent = r + '\u00b0/s';
+      $('rate').appendChild(option);
+    });
+
+    let frameRequest = 0;
+    let lastAddress = 0;
+
+    function address() {
+      const out = new URLSearchParams();
+      out.set('angle', String(M._qv_angle()));
+      if (M._qv_paused()) {
+        out.set('paused', '');
+      }
+      settings.forEach(function (s, i) {
+        const index = M._qv_setting(i);
+        if (index !== 0) {
+          out.set(s.option, s.names[index]);
+        }
+      });
+      if (M._qv_rate() !== 30) {
+        out.set('rate', String(M._qv_rate()));
+      }
+      if (embed) {
+        out.set('embed', '');
+      }
+      return out.toString().replace(/=(?=&|$)/g, '');
+    }
+
+    function linkHere() {
+      return location.href.split(/[?#]/)[0] + '?' + address();
+    }
+
+    // The address follows the view, without new history entries.
+    function updateAddress(now) {
+      lastAddress = now;
+      try {
+        history.replaceState(null, '', '?' + address());
+      } catch (e) {
+        // A page shown from some file:// frames may not change its address.
+      }
+    }
+
+    function showState() {
+      const paused = M._qv_paused() === 1;
+      const angleNow = M._qv_angle();
+      $('pause').textContent = paused ? 'Resume' : 'Pause';
+      if (document.activeElement !== $('angle')) {
+        $('angle').value = String(angleNow);
+      }
+      $('rate').value = String(M._qv_rate());
+      selects.forEach(function (select, i) {
+        select.value = settings[i].names[M._qv_setting(i)];
+      });
+      const hint = UTF8(M._qv_hint());
+      $('hint').textContent = hint;
+      const overlay = $('overlay');
+      overlay.hidden = !M._qv_overlay();
+      const named = settings.map((s, i) => s.label + ' ' + s.names[M._qv_setting(i)]);
+      overlay.textContent = angleNow.toFixed(2) + '\u00b0, ' + (paused ? 'paused' : M._qv_rate() + '\u00b0/s') +
+        '\n' + named.slice(0, 2).join(', ') + '\n' + named.slice(2).join(', ');
+    }
+
+    // The drawing buffer: the picture's CSS size times the pixel ratio.
+    function fitCanvas() {
+      const box = canvas.getBoundingClientRect();
+      const ratio = window.devicePixelRatio || 1;
+      const width = Math.max(1, Math.round(box.width * ratio));
+      const height = Math.max(1, Math.round(box.height * ratio));
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+    }
+
+    let drawn = false;
+    function draw(now) {
+      fitCanvas();
+      const wait = M._qv_draw(now, canvas.width, canvas.height);
+      showState();
+      if (!drawn) {
+        drawn = true;
+        performance.mark('quelvor-first-frame'); // for the benchmark
+      }
+      return wait;
+    }
+
+    // Turning: one frame per animation frame, the angle from its
+    // timestamp. Paused: no animation frames at all, a frame drawn only
+    // when something changes.
+    function onFrame(now) {
+      frameRequest = 0;
+      draw(now);
+      if (!M._qv_paused()) {
+        frameRequest = requestAnimationFrame(onFrame);
+        if (now - lastAddress > 1000) {
+          updateAddress(now);
+        }
+      }
+    }
+
+    function changed() {
+      const now = performance.now();
+      if (M._qv_paused()) {
+        if (frameRequest) {
+          cancelAnimationFrame(frameRequest);
+          frameRequest = 0;
+        }
+        draw(now);
+      } else if (!frameRequest) {
+        frameRequest = requestAnimationFrame(onFrame);
+      }
+      updateAddress(now);
+    }
+
+    function key(character) {
+      if (M._qv_key(character.charCodeAt(0), performance.now())) {
+        changed();
+      }
+    }
+
+    function arrow(which) {
+      M._qv_arrow(which, performance.now());
+      changed();
+    }
+
+    $('pause').addEventListener('click', () => key(' '));
+    $('back').addEventListener('click', () => arrow(0));
+    $('forward').addEventListener('click', () => arrow(1));
+    $('reset').addEventListener('click', () => key('r'));
+    $('rate').addEventListener('change', function () {
+      M._qv_set_rate(Number($('rate').value), performance.now());
+      changed();
+    });
+    $('angle').addEventListener('change', function () {
+      const value = Number($('angle').value);
+      if ($('angle').value.trim() !== '' && Number.isFinite(value)) {
+        M._qv_start(value, M._qv_paused(), performance.now());
+      }
+      changed();
+    });
+    $('copy').addEventListener('click', function () {
+      const link = linkHere();
+      const field = $('link');
+      field.value = link;
+      field.hidden = false;
+      field.select();
+      if (navigator.clipboard && window.isSecureContext) {
+        navigator.clipboard.writeText(link).then(function () {
+          $('copy').textContent = 'Link copied';
+        }, function () {
+          $('copy').textContent = 'Copy link';
+        });
+      }
+    });
+
+    // The explorer's keys, wherever the focus is but in a field.
+    const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
+    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'h', 'r']);
+    document.addEventListener('keydown', function (event) {
+      const target = event.target;
+      const tag = target && target.tagName;
+      if (event.ctrlKey || event.metaKey || event.altKey || tag === 'INPUT' || tag === 'SELECT' ||
+        tag === 'TEXTAREA') {
+        return;
+      }
+      if (tag === 'BUTTON' && (event.key === ' ' || event.key === 'Enter')) {
+        return; // the button's own click
+      }
+      if (event.key in arrows) {
+        event.preventDefault();
+        arrow(arrows[event.key]);
+      } else if (characters.has(event.key)) {
+        event.preventDefault();
+        key(event.key);
+      }
+    });
+
+    // Dragging with a mouse or a finger turns the view. A press that does
+    // not move is no drag, and changes nothing.
+    let drag = null;
+    canvas.addEventListener('pointerdown', function (event) {
+      drag = { id: event.pointerId, x: event.clientX, y: event.clientY, moved: false };
+      canvas.setPointerCapture(event.pointerId);
+      canvas.focus({ preventScroll: true });
+    });
+    canvas.addEventListener('pointermove', function (event) {
+      if (!drag || drag.id !== event.pointerId) {
+        return;
+      }
+      const dx = Math.round(event.clientX - drag.x);
+      const dy = Math.round(event.clientY - drag.y);
+      if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 3) {
+        return;
+      }
+      drag.moved = true;
+      if (dx !== 0 || dy !== 0) {
+        M._qv_drag(dx, dy);
+        drag.x += dx;
+        drag.y += dy;
+        changed();
+      }
+    });
+    const endDrag = function (event) {
+      if (drag && drag.id === event.pointerId) {
+        drag = null;
+      }
+    };
+    canvas.addEventListener('pointerup', endDrag);
+    canvas.addEventListener('pointercancel', endDrag);
+
+    window.addEventListener('resize', function () {
+      if (M._qv_paused()) {
+        draw(performance.now());
+      }
+    });
+
+    document.body.classList.add('ready');
+    changed();
+  }).catch(function (error) {
+    showMessage('The page could not start: ' + error);
+  });
+})();

@@ -1,0 +1,117 @@
+// The browser the page tests drive, and what they share: Debian's chromium,
+// headless, with its software WebGL (SwiftShader), through puppeteer-core
+// (which downloads no browser). Screenshots are judged by the independent
+// model through its command-line front end, quelvor-model-check.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const PAGE = process.env.QUELVOR_PAGE;
+const MODEL_CHECK = process.env.QUELVOR_MODEL_CHECK;
+const CHROMIUM = process.env.QUELVOR_CHROMIUM || '/usr/bin/chromium';
+if (!PAGE || !MODEL_CHECK) {
+  throw new Error('set QUELVOR_PAGE (the page to test) and QUELVOR_MODEL_CHECK (the model\'s front end)');
+}
+export const PAGE_URL = 'file://' + path.resolve(PAGE);
+export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quelvor-web-'));
+
+export async function launch() {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+      '--allow-file-access-from-files'],
+  });
+}
+
+// A new page that records anything thrown or logged as an error.
+export async function openPage(browser, { width = 1000, height = 800, ratio = 1 } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push('thrown: ' + e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn') {
+      page.problems.push(m.type() + ': ' + m.text());
+    }
+  });
+  await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  return page;
+}
+
+export async function load(page, query, url = PAGE_URL) {
+  await page.goto(url + (query ? '?' + query : ''));
+  await page.waitForFunction(
+    () => document.body.classList.contains('ready') || document.getElementById('messages').textContent !== '',
+    { timeout: 15000 });
+}
+
+let shots = 0;
+
+// The model's verdict on a PNG file: { ok, line }.
+export function judge(file, width, height, angle, settings = {}) {
+  const args = ['--size', width + 'x' + height, '--angle', String(angle)];
+  for (const [name, value] of Object.entries(settings)) {
+    args.push('--' + name, value);
+  }
+  args.push(file);
+  try {
+    return { ok: true, line: execFileSync(MODEL_CHECK, args, { encoding: 'utf8' }).trim() };
+  } catch (e) {
+    if (e.status === 1) {
+      return { ok: false, line: String(e.stdout).trim() + ' (' + file + ')' };
+    }
+    throw e;
+  }
+}
+
+// A screenshot of the whole viewport (the picture alone in embed mode).
+export async function screenshot(page) {
+  const file = path.join(scratch, 'shot-' + ++shots + '.png');
+  await page.screenshot({ path: file });
+  return file;
+}
+
+// The drawing buffer itself, read from the canvas.
+export async function canvasPicture(page) {
+  const file = path.join(scratch, 'canvas-' + ++shots + '.png');
+  const data = await page.evaluate(() => document.getElementById('picture').toDataURL('image/png'));
+  fs.writeFileSync(file, Buffer.from(data.split(',')[1], 'base64'));
+  return file;
+}
+
+// What the page shows of its state.
+export async function state(page) {
+  return page.evaluate(() => {
+    const value = (id) => document.getElementById(id).value;
+    return {
+      angle: Number(value('angle')),
+      paused: document.getElementById('pause').textContent === 'Resume',
+      rate: Number(value('rate')),
+      culling: value('setting-culling'),
+      'front-face': value('setting-front-face'),
+      depth: value('setting-depth'),
+      shading: value('setting-shading'),
+      hint: document.getElementById('hint').textContent,
+      address: location.search,
+      messages: document.getElementById('messages').textContent,
+      canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
+    };
+  });
+}
+
+// The settings of a state that differ from the demo's, as the model takes them.
+export function changedSettings(s) {
+  const demo = { culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat' };
+  const out = {};
+  for (const name of Object.keys(demo)) {
+    if (s[name] !== demo[name]) {
+      out[name] = s[name];
+    }
+  }
+  return out;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

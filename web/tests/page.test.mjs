@@ -1,0 +1,391 @@
+// The web page in a real browser: every picture it draws judged by the
+// independent model; its keys, controls, address, clock and messages; from
+// disk, from a loopback server and inside an iframe; on a phone's screen.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  PAGE, PAGE_URL, canvasPicture, changedSettings, judge, launch, load, openPage, scratch, screenshot, sleep, state,
+} from './browser.mjs';
+
+const values = {
+  culling: ['back', 'front', 'none'],
+  'front-face': ['ccw', 'cw'],
+  depth: ['reversed', 'usual', 'off'],
+  shading: ['flat', 'smooth'],
+};
+
+// The 36 combinations, the demo's first, shading varying fastest.
+function combinations() {
+  const out = [];
+  for (const culling of values.culling) {
+    for (const frontFace of values['front-face']) {
+      for (const depth of values.depth) {
+        for (const shading of values.shading) {
+          out.push({ culling, 'front-face': frontFace, depth, shading });
+        }
+      }
+    }
+  }
+  return out;
+}
+
+function query(settings) {
+  return Object.entries(settings).map(([k, v]) => k + '=' + v).join('&');
+}
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+});
+
+// Each test's page must end with nothing thrown and nothing logged as an error.
+async function withPage(options, body) {
+  const page = await openPage(browser, options);
+  try {
+    await body(page);
+    assert.deepEqual(page.problems, [], 'the page logged or threw');
+  } finally {
+    await page.close();
+  }
+}
+
+describe('pictures', () => {
+  test('every combination of settings in embed mode matches the model', async () => {
+    let matched = 0;
+    for (const [width, height] of [[400, 400], [517, 333]]) {
+      await withPage({ width, height }, async (page) => {
+        for (const settings of combinations()) {
+          for (const angle of [30, 150]) {
+            await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
+            const verdict = judge(await screenshot(page), width, height, angle, changedSettings(settings));
+            assert.ok(verdict.ok, width + 'x' + height + ' at ' + angle + ' deg, ' + query(settings) + ': ' +
+              verdict.line);
+            ++matched;
+          }
+        }
+      });
+    }
+    console.log('embed screenshots matching the model: ' + matched);
+  });
+
+  test('a 360x640 phone screen at pixel ratio 3: the picture fits and is drawn at 3 buffer pixels a CSS pixel',
+    async () => {
+      await withPage({ width: 360, height: 640, ratio: 3 }, async (page) => {
+        await load(page, 'paused&angle=90');
+        const layout = await page.evaluate(() => {
+          const box = document.getElementById('picture').getBoundingClientRect();
+          return { scrollWidth: document.documentElement.scrollWidth, cssWidth: box.width, cssHeight: box.height };
+        });
+        assert.ok(layout.scrollWidth <= 360, 'the page scrolls sideways: ' + layout.scrollWidth + ' px wide');
+        assert.ok(layout.cssWidth <= 360 && layout.cssWidth >= 300, 'picture ' + layout.cssWidth + ' px wide');
+        const s = await state(page);
+        assert.deepEqual(s.canvas, [Math.round(layout.cssWidth * 3), Math.round(layout.cssHeight * 3)]);
+        const verdict = judge(await canvasPicture(page), s.canvas[0], s.canvas[1], 90);
+        assert.ok(verdict.ok, verdict.line);
+      });
+    });
+});
+
+describe('keys and controls', () => {
+  // The page as a student first sees it; with QUELVOR_SCREENSHOTS set, its
+  // picture is kept there (the README's pictures come from here).
+  test('the page opens with its controls, the hint and the picture, and no message', async () => {
+    await withPage({ width: 900, height: 560 }, async (page) => {
+      await load(page, 'paused&angle=30&culling=none');
+      const s = await state(page);
+      assert.equal(s.messages, '');
+      assert.equal(s.hint, 'culling off: outer faces show; depth decides overlaps');
+      const verdict = judge(await canvasPicture(page), 400, 400, 30, { culling: 'none' });
+      assert.ok(verdict.ok, verdict.line);
+      if (process.env.QUELVOR_SCREENSHOTS) {
+        await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, 'web-page.png') });
+      }
+    });
+  });
+
+  // Each key as the explorer has it: the state after it, and the picture.
+  test('each key changes the state and the picture as the explorer does', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'paused&angle=30');
+      await page.focus('#picture');
+      const steps = [
+        ['c', { culling: 'front' }], ['c', { culling: 'none' }], ['c', { culling: 'back' }],
+        ['f', { 'front-face': 'cw' }], ['d', { depth: 'usual' }], ['d', { depth: 'off' }],
+        ['s', { shading: 'smooth' }], ['ArrowRight', { angle: 30.25 }], ['ArrowLeft', { angle: 30 }],
+        ['ArrowUp', { angle: 45 }], ['ArrowDown', { angle: 30 }], ['+', { rate: 60 }], ['-', { rate: 30 }],
+        ['-', { rate: 15 }],
+        ['r', { angle: 0, culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat', rate: 30,
+          paused: true }],
+      ];
+      for (const [key, expected] of steps) {
+        await page.keyboard.press(key);
+        const s = await state(page);
+        for (const [name, value] of Object.entries(expected)) {
+          assert.equal(s[name], value, 'after ' + key + ': ' + name);
+        }
+        const verdict = judge(await canvasPicture(page), 400, 400, s.angle, changedSettings(s));
+        assert.ok(verdict.ok, 'after ' + key + ': ' + verdict.line);
+      }
+      // h hides the text over the picture and brings it back.
+      await page.keyboard.press('h');
+      assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+      await page.keyboard.press('h');
+      assert.equal(await page.$eval('#overlay', (e) => e.hidden), false);
+      // space resumes; then the angle moves; space pauses it again.
+      await page.keyboard.press(' ');
+      await sleep(300);
+      assert.equal((await state(page)).paused, false);
+      await page.keyboard.press(' ');
+      const held = (await state(page)).angle;
+      assert.ok(held > 0, 'it did not turn while running');
+      await sleep(300);
+      assert.equal((await state(page)).angle, held, 'it moved while paused');
+    });
+  });
+
+  test('each control changes the state and the picture', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'paused&angle=30');
+      const check = async (what) => {
+        const s = await state(page);
+        const verdict = judge(await canvasPicture(page), 400, 400, s.angle, changedSettings(s));
+        assert.ok(verdict.ok, what + ': ' + verdict.line);
+        return s;
+      };
+      await page.select('#setting-culling', 'none');
+      assert.equal((await check('culling none')).culling, 'none');
+      await page.select('#setting-front-face', 'cw');
+      await page.select('#setting-depth', 'usual');
+      await page.select('#setting-shading', 'smooth');
+      const s = await check('four settings');
+      assert.deepEqual([s.culling, s['front-face'], s.depth, s.shading], ['none', 'cw', 'usual', 'smooth']);
+      await page.click('#forward');
+      assert.equal((await check('forward')).angle, 30.25);
+      await page.click('#back');
+      await page.click('#back');
+      assert.equal((await check('back twice')).angle, 29.75);
+      await page.$eval('#angle', (e) => { e.value = '271.3'; });
+      await page.$eval('#angle', (e) => e.dispatchEvent(new Event('change')));
+      assert.equal((await check('angle field')).angle, 271.25, 'the angle is taken to a whole quarter degree');
+      await page.select('#rate', '120');
+      assert.equal((await state(page)).rate, 120);
+      await page.click('#reset');
+      const reset = await check('reset');
+      assert.deepEqual([reset.angle, reset.culling, reset.shading, reset.rate, reset.paused],
+        [0, 'back', 'flat', 30, true]);
+      await page.click('#pause');
+      await sleep(400);
+      assert.ok((await state(page)).angle > 0, 'Resume did not start the turn');
+    });
+  });
+
+  test('every control is reached with Tab and shows where the focus is', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'paused');
+      const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading', 'pause',
+        'back', 'forward', 'angle', 'rate', 'reset', 'copy'];
+      const reached = new Set();
+      for (let i = 0; i < 20; ++i) {
+        await page.keyboard.press('Tab');
+        const focus = await page.evaluate(() => {
+          const e = document.activeElement;
+          const style = getComputedStyle(e);
+          return { id: e.id, outline: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+        });
+        if (focus.id) {
+          reached.add(focus.id);
+          assert.ok(focus.outline !== 'none' && focus.width >= 2, focus.id + ' has no visible focus');
+        }
+      }
+      for (const id of wanted) {
+        assert.ok(reached.has(id), id + ' is not reached with Tab');
+      }
+      // Each control is labelled.
+      const unlabelled = await page.evaluate(() => [...document.querySelectorAll('select, input:not([hidden]), button')]
+        .filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
+        .map((e) => e.id));
+      assert.deepEqual(unlabelled, []);
+    });
+  });
+
+  test('dragging turns the view; a click without moving changes nothing', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'paused&angle=30');
+      const box = await (await page.$('#picture')).boundingBox();
+      const before = fs.readFileSync(await canvasPicture(page));
+      await page.mouse.click(box.x + 200, box.y + 200);
+      assert.ok(before.equals(fs.readFileSync(await canvasPicture(page))), 'a click changed the picture');
+      await page.mouse.move(box.x + 200, box.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 260, box.y + 230, { steps: 6 });
+      await page.mouse.up();
+      const dragged = await canvasPicture(page);
+      assert.ok(!before.equals(fs.readFileSync(dragged)), 'the drag did not change the picture');
+      assert.ok(!judge(dragged, 400, 400, 30).ok, 'the view did not turn');
+      await page.keyboard.press('r');
+      const verdict = judge(await canvasPicture(page), 400, 400, 0);
+      assert.ok(verdict.ok, 'r did not bring the view back: ' + verdict.line);
+    });
+  });
+
+  test('a copied link reproduces the view', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'paused&angle=10');
+      await page.focus('#picture');
+      for (const key of ['c', 'c', 'd', 's', 'ArrowUp', 'ArrowRight', '+']) {
+        await page.keyboard.press(key);
+      }
+      await page.click('#copy');
+      const link = await page.$eval('#link', (e) => e.value);
+      assert.match(link, /angle=25\.25/);
+      const s = await state(page);
+      assert.equal(s.address, '?' + link.split('?')[1], 'the address does not follow the view');
+      const original = fs.readFileSync(await canvasPicture(page));
+      await withPage({}, async (copy) => {
+        await copy.goto(link);
+        await copy.waitForSelector('body.ready');
+        const t = await state(copy);
+        for (const name of ['angle', 'paused', 'rate', 'culling', 'front-face', 'depth', 'shading']) {
+          assert.equal(t[name], s[name], name);
+        }
+        assert.ok(original.equals(fs.readFileSync(await canvasPicture(copy))), 'the link draws another picture');
+      });
+    });
+  });
+});
+
+describe('the clock', () => {
+  test('it turns at 30 degrees a second by the clock', async () => {
+    await withPage({}, async (page) => {
+      await load(page, 'angle=10');
+      const read = () => page.evaluate(() => ({ angle: Number(document.getElementById('angle').value),
+        t: performance.now() }));
+      const first = await read();
+      await sleep(2000);
+      const second = await read();
+      const rate = (second.angle - first.angle) / ((second.t - first.t) / 1000);
+      console.log('measured turning rate: ' + rate.toFixed(2) + ' deg/s over ' +
+        ((second.t - first.t) / 1000).toFixed(2) + ' s');
+      assert.ok(Math.abs(rate - 30) <= 30 * 0.15, 'turning at ' + rate + ' deg/s');
+    });
+  });
+
+  test('while paused the page asks for no animation frames', async () => {
+    await withPage({}, async (page) => {
+      await page.evaluateOnNewDocument(() => {
+        window.framesAsked = 0;
+        const ask = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (f) => {
+          window.framesAsked += 1;
+          return ask(f);
+        };
+      });
+      await load(page, 'paused&angle=30');
+      await page.focus('#picture');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('c');
+      await sleep(1000);
+      assert.equal(await page.evaluate(() => window.framesAsked), 0);
+      assert.equal((await state(page)).angle, 30.25);
+      await page.keyboard.press(' ');
+      await sleep(300);
+      assert.ok(await page.evaluate(() => window.framesAsked) > 0, 'running, it asked for no frames');
+    });
+  });
+
+  test('a browser that prefers reduced motion starts paused', async () => {
+    await withPage({}, async (page) => {
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+      await load(page, 'angle=45');
+      await sleep(500);
+      const s = await state(page);
+      assert.equal(s.paused, true);
+      assert.equal(s.angle, 45);
+    });
+  });
+});
+
+describe('bad input', () => {
+  test('a bad value is named with the allowed ones and keeps the demo\'s setting', async () => {
+    await withPage({ width: 400, height: 400 }, async (page) => {
+      await load(page, 'embed&paused&angle=30&culling=sideways&depth=usual&rate=1000&paused=maybe&shading=SMOOTH');
+      const s = await state(page);
+      for (const text of ["culling 'sideways' is not one of back, front, none",
+        "rate '1000' is not a number from 1.875 to 480", "shading 'SMOOTH' is not one of flat, smooth"]) {
+        assert.ok(s.messages.includes(text), 'no message "' + text + '" in: ' + s.messages);
+      }
+      assert.equal(s.culling, 'back');
+      assert.equal(s.depth, 'usual', 'a good value beside bad ones was lost');
+      assert.equal(s.rate, 30);
+    });
+  });
+
+  test('without WebGL 2 the page says what it needs', async () => {
+    await withPage({}, async (page) => {
+      await page.evaluateOnNewDocument(() => {
+        const get = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+        };
+      });
+      await load(page, '');
+      const s = await page.$eval('#messages', (e) => e.textContent);
+      assert.match(s, /needs WebGL 2/);
+    });
+  });
+});
+
+describe('where the page runs', () => {
+  let server;
+  let origin;
+  before(async () => {
+    const html = fs.readFileSync(PAGE);
+    server = http.createServer((request, response) => {
+      if (request.url.startsWith('/frame.html')) {
+        response.writeHead(200, { 'Content-Type': 'text/html' });
+        response.end('<!doctype html><title>a course page</title><p>The box:</p>' +
+          '<iframe id="demo" src="/quelvor.html?embed&paused&angle=150&culling=none" width="517" height="333" ' +
+          'style="border:0;display:block" title="Quelvor"></iframe>');
+      } else {
+        response.writeHead(200, { 'Content-Type': 'text/html' });
+        response.end(html);
+      }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    origin = 'http://127.0.0.1:' + server.address().port;
+  });
+  after(() => server.close());
+
+  for (const where of ['file', 'server']) {
+    test('from ' + (where === 'file' ? 'disk (file://)' : 'a loopback web server'), async () => {
+      await withPage({ width: 400, height: 400 }, async (page) => {
+        await load(page, 'embed&paused&angle=90', where === 'file' ? PAGE_URL : origin + '/quelvor.html');
+        const verdict = judge(await screenshot(page), 400, 400, 90);
+        assert.ok(verdict.ok, verdict.line);
+      });
+    });
+  }
+
+  test('inside an iframe', async () => {
+    await withPage({}, async (page) => {
+      await page.goto(origin + '/frame.html');
+      const frame = await (await page.$('#demo')).contentFrame();
+      await frame.waitForSelector('body.ready', { timeout: 15000 });
+      const file = path.join(scratch, 'iframe.png');
+      await (await page.$('#demo')).screenshot({ path: file });
+      const verdict = judge(file, 517, 333, 150, { culling: 'none' });
+      assert.ok(verdict.ok, verdict.line);
+      // Keys reach the embedded page once it has the focus.
+      await frame.focus('#picture');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await frame.$eval('#angle', (e) => Number(e.value)), 150.25);
+    });
+  });
+});
