@@ -22,18 +22,33 @@ constexpr Rgb green = {0.0f, 1.0f, 0.0f};
 constexpr Rgb magenta = {1.0f, 0.0f, 1.0f};
 
 // Top (y = +10) and bottom (y = -10), each an independent quad.
-constexpr Point topFace[4] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}};
-constexpr Point bottomFace[4] = {{10, -10, 10}, {10, -10, -10}, {-10, -10, -10}, {-10, -10, 10}};
+constexpr float topFace[4][3] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}};
+constexpr float bottomFace[4][3] = {{10, -10, 10}, {10, -10, -10}, {-10, -10, -10}, {-10, -10, 10}};
 
 // Front (z = +10) then right (x = +10) as one quad strip. The strip forms its
 // quads from vertices 1,2,4,3 and 3,4,6,5, which again run counter-clockwise
 // from inside. The first four are issued in green, the last two in magenta.
-constexpr Point frontPair[4] = {{-10, -10, 10}, {-10, 10, 10}, {10, -10, 10}, {10, 10, 10}};
-constexpr Point rightPair[2] = {{10, -10, -10}, {10, 10, -10}};
+constexpr float frontPair[4][3] = {{-10, -10, 10}, {-10, 10, 10}, {10, -10, 10}, {10, 10, 10}};
+constexpr float rightPair[2][3] = {{10, -10, -10}, {10, 10, -10}};
 
 // The rims of the open box: the edges of its top and of its bottom, in green.
-constexpr Point topRim[4] = {{-10, 10, -10}, {10, 10, -10}, {10, 10, 10}, {-10, 10, 10}};
-constexpr Point bottomRim[4] = {{-10, -10, -10}, {10, -10, -10}, {10, -10, 10}, {-10, -10, 10}};
+constexpr float topRim[4][3] = {{-10, 10, -10}, {10, 10, -10}, {10, 10, 10}, {-10, 10, 10}};
+constexpr float bottomRim[4][3] = {{-10, -10, -10}, {10, -10, -10}, {10, -10, 10}, {-10, -10, 10}};
+
+// Each filled face as GL forms its quad, in the order drawn: an independent
+// quad as issued, a strip's quads from strip vertices 1, 2, 4, 3 and 3, 4,
+// 6, 5; with the colour flat shading gives it (its provoking vertex's).
+struct FaceQuad {
+    const char* name;
+    const float* corners[4];
+    const float* colour;
+};
+inline constexpr FaceQuad faceQuads[4] = {
+    {"top", {topFace[0], topFace[1], topFace[2], topFace[3]}, blue},
+    {"bottom", {bottomFace[0], bottomFace[1], bottomFace[2], bottomFace[3]}, pink},
+    {"front", {frontPair[0], frontPair[1], frontPair[3], frontPair[2]}, green},
+    {"right", {frontPair[2], frontPair[3], rightPair[1], rightPair[0]}, magenta},
+};
 
 // The view: seen from 30 degrees below (a tilt of -30 degrees about the
 // screen's horizontal), spinning about the body diagonal (1, 1, 1).

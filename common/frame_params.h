@@ -13,6 +13,9 @@ struct SettingNames<Renderer> {
     static constexpr const char* list[] = {"fixed", "shader"};
 };
 
+// The layers that show why a face is culled (common/layers.h), as bits.
+enum LayerBits : unsigned { layerNormals = 1, layerWinding = 2, layerOutside = 4 };
+
 struct FrameParams {
     int width = 400;
     int height = 400;
@@ -20,6 +23,7 @@ struct FrameParams {
     Settings settings;    // the demo's by default
     double viewYaw = 0;   // degrees about the screen's vertical (explorer's drag)
     double viewPitch = 0; // degrees about the screen's horizontal
+    unsigned layers = 0;  // LayerBits; 0 draws the box alone
 };
 
 #endif

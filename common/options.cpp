@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 bool parseNumber(const std::string& text, double* value)
 {
@@ -66,6 +67,38 @@ bool parseSettingOption(const std::string& flag, const std::string& value, Setti
     return found;
 }
 
+bool parseLayers(const std::string& text, unsigned* layers)
+{
+    if (text == "none") {
+        *layers = 0;
+        return true;
+    }
+    const std::pair<const char*, unsigned> names[] = {
+        {"normals", layerNormals}, {"winding", layerWinding}, {"outside", layerOutside}};
+    unsigned bits = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        bool known = false;
+        for (const auto& [n, bit] : names) {
+            if (name == n) {
+                bits |= bit;
+                known = true;
+            }
+        }
+        if (!known) {
+            return false;
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    *layers = bits;
+    return true;
+}
+
 bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* o, std::string* why)
 {
     why->clear();
@@ -86,6 +119,10 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         }
     } else if (flag == "--renderer") {
         take(flag, value, &o->renderer, why);
+    } else if (flag == "--layers") {
+        if (!parseLayers(value, &o->layers)) {
+            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside";
+        }
     } else {
         return false;
     }

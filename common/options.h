@@ -24,6 +24,10 @@ bool parseSize(const std::string& text, int maxSide, int* width, int* height);
 // Returns true when `flag` names a setting (then *why is "" or the refusal).
 bool parseSettingOption(const std::string& flag, const std::string& value, Settings* settings, std::string* why);
 
+// "normals,winding,outside" (any of them, in any order) or "none", as
+// LayerBits; false for anything else.
+bool parseLayers(const std::string& text, unsigned* layers);
+
 // The options that quelvor-frames and quelvor-explore both take.
 struct SharedOptions {
     static constexpr int maxSide = 8192;
@@ -32,9 +36,22 @@ struct SharedOptions {
     std::vector<double> angles; // as given, in order
     Settings settings;
     Renderer renderer = Renderer::Fixed;
+    unsigned layers = 0; // LayerBits
+
+    // The frame these options ask for at one angle (degrees, as drawn).
+    FrameParams frameAt(double angle) const
+    {
+        FrameParams f;
+        f.width = width;
+        f.height = height;
+        f.angle = static_cast<float>(angle);
+        f.settings = settings;
+        f.layers = layers;
+        return f;
+    }
 };
 
-// Takes --size, --angle, --renderer and the settings. Returns false when
+// Takes --size, --angle, --renderer, --layers and the settings. Returns false when
 // `flag` is none of them; else true, with *why "" or the one-line refusal.
 bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* options, std::string* why);
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "box.h"
+
 OrthoView orthoView(int width, int height)
 {
     // A window can be reported 0 pixels tall, or (rarely) 0 pixels wide.
@@ -102,4 +104,43 @@ Mat4 flipDepth(const Mat4& m)
         out[c * 4 + 2] = -m[c * 4 + 2];
     }
     return out;
+}
+
+Mat4 turnMatrix(float angle)
+{
+    return multiply(rotationMatrix(box::tiltDegrees, 1, 0, 0),
+                    rotationMatrix(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+}
+
+Mat4 viewTurnMatrix(const FrameParams& f)
+{
+    if (f.viewPitch == 0 && f.viewYaw == 0) {
+        return rotationMatrix(0, 1, 0, 0);
+    }
+    return multiply(rotationMatrix(f.viewPitch, 1, 0, 0), rotationMatrix(f.viewYaw, 0, 1, 0));
+}
+
+Mat4 frameMatrix(const FrameParams& f)
+{
+    Mat4 projection = orthoMatrix(orthoView(f.width, f.height));
+    if (f.settings.depth == DepthOrder::Usual) {
+        projection = flipDepth(projection); // near and far in the usual order
+    }
+    Mat4 m = projection;
+    if (f.viewPitch != 0 || f.viewYaw != 0) { // the student's view, outside the demo's turn
+        m = multiply(m, rotationMatrix(f.viewPitch, 1, 0, 0));
+        m = multiply(m, rotationMatrix(f.viewYaw, 0, 1, 0));
+    }
+    m = multiply(m, rotationMatrix(box::tiltDegrees, 1, 0, 0));
+    return multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+}
+
+std::array<double, 3> toWindow(const Mat4& m, const float* p, int width, int height)
+{
+    double clip[4];
+    for (std::size_t r = 0; r < 4; ++r) {
+        clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    }
+    const OrthoView v = orthoView(width, height);
+    return {(clip[0] / clip[3] + 1) / 2 * v.width, (clip[1] / clip[3] + 1) / 2 * v.height, (clip[2] / clip[3] + 1) / 2};
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "frame_params.h"
+
 // The viewport and the glOrtho arguments for a window of this size.
 struct OrthoView {
     int width = 1; // the viewport: the window's size, a 0 side taken as 1
@@ -31,5 +33,20 @@ Mat4 rotationMatrix(double degrees, double x, double y, double z);
 
 // Negates window depth: near and far trade places.
 Mat4 flipDepth(const Mat4& m);
+
+// The demo's turn of the box: tilt * spin.
+Mat4 turnMatrix(float angle);
+
+// The student's turn of the view (identity while untouched).
+Mat4 viewTurnMatrix(const FrameParams& f);
+
+// The whole way from model to clip space, as the fixed pipeline composes
+// it: projection (depth flipped for the usual order) * view turn * tilt *
+// spin. The extents are reshapeView's own (orthoView).
+Mat4 frameMatrix(const FrameParams& f);
+
+// A model point (x, y, z) through a matrix, to window pixels of a viewport of this
+// size (x right, y up, as OpenGL counts them); z is the window depth.
+std::array<double, 3> toWindow(const Mat4& m, const float* p, int width, int height);
 
 #endif

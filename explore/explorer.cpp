@@ -99,6 +99,15 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'h':
         overlay = !overlay;
         return true;
+    case 'n':
+        layers ^= layerNormals;
+        return true;
+    case 'w':
+        layers ^= layerWinding;
+        return true;
+    case 'o':
+        layers ^= layerOutside;
+        return true;
     case 'r':
         // Back to the demo's picture at 0 degrees; paused or running, the
         // overlay and the renderer stay as the student left them.
@@ -185,7 +194,7 @@ std::vector<std::string> Explorer::statusLines() const
 
 std::vector<std::string> Explorer::helpLines() const
 {
-    return {hint(), "space pause, arrows turn, +/- rate", "drag the view, r reset, h hide, q quit"};
+    return {hint(), "space pause, arrows turn, +/- rate, g renderer", "n w o layers, drag, r reset, h hide, q quit"};
 }
 
 FrameParams Explorer::frame(int width, int height) const
@@ -197,5 +206,6 @@ FrameParams Explorer::frame(int width, int height) const
     f.settings = settings;
     f.viewYaw = viewYaw;
     f.viewPitch = viewPitch;
+    f.layers = layers;
     return f;
 }

@@ -24,7 +24,8 @@ const char usage[] =
     "  --paused                       start paused\n"
     "keys: space pause/resume; Right/Left step 0.25 deg; Up/Down 15 deg; + and - double and halve the rate\n"
     "      c culling back/front/none; f front face ccw/cw; d depth reversed/usual/off; s shading flat/smooth\n"
-    "      g renderer fixed/shader; h hide or show the overlay; r reset; q or Escape quit; drag with the left button "
+    "      n normals, w winding, o outside view (the layers); g renderer fixed/shader; h hide or show the overlay; r "
+    "reset; q or Escape quit; drag with the left button "
     "to turn the view\n"
     "options:\n";
 
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     openDemoWindow("quelvor-explore", "Quelvor explorer", windowWidth, windowHeight);
     state.settings = options.settings;
     state.renderer = options.renderer;
+    state.layers = options.layers;
     state.start(options.angles.empty() ? 0.0 : options.angles.back(), startPaused, now());
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);

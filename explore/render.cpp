@@ -18,18 +18,7 @@ namespace {
 // applies to it, whatever the settings.
 void drawOverlay(const Explorer& e, int width, int height)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    const double pixelsWide = width;
-    const double pixelsHigh = height;
-    glOrtho(0, pixelsWide, 0, pixelsHigh, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    beginWindowPixels(width, height);
 
     // The state at the top, the hint and the keys at the bottom: the box
     // stays clear of both at any window shape from 400 x 400 up. The first
@@ -51,10 +40,7 @@ void drawOverlay(const Explorer& e, int width, int height)
         }
     }
 
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib(); // back to GL_MODELVIEW, and the enables and colour as they were
+    endWindowPixels();
 }
 
 // Made in the context that first needs it: the explorer has one.

@@ -2,7 +2,9 @@
 #include "fixed_frame.h"
 
 #include "glut_header.h"
+#include "layers.h"
 #include "quelvor.h"
+#include "view.h"
 
 namespace {
 
@@ -48,6 +50,31 @@ void applyViewSettings(const Settings& s)
     }
 }
 
+// The layers over the finished frame, in window pixels, with no depth test
+// or culling; every piece of state changed is put back.
+void drawLayers(const FrameParams& frame)
+{
+    const LayerShapes shapes = layerShapes(frame);
+    const OrthoView v = orthoView(frame.width, frame.height);
+    beginWindowPixels(v.width, v.height);
+    glBegin(GL_TRIANGLES);
+    for (const LayerShapes::Triangle& t : shapes.triangles) {
+        glColor3f(t.rgb[0], t.rgb[1], t.rgb[2]);
+        for (int i = 0; i < 3; ++i) {
+            glVertex2f(t.x[i], t.y[i]);
+        }
+    }
+    glEnd();
+    glBegin(GL_LINES);
+    for (const LayerShapes::Line& l : shapes.lines) {
+        glColor3f(l.rgb[0], l.rgb[1], l.rgb[2]);
+        glVertex2f(l.x0, l.y0);
+        glVertex2f(l.x1, l.y1);
+    }
+    glEnd();
+    endWindowPixels();
+}
+
 } // namespace
 
 void drawFixedFrame(const FrameParams& frame)
@@ -64,6 +91,9 @@ void drawFixedFrame(const FrameParams& frame)
     drawBoxAt(frame.angle);
     glLoadIdentity();
     glPopAttrib();
+    if (frame.layers != 0) {
+        drawLayers(frame);
+    }
 }
 
 int openDemoWindow(const char* program, const char* title, int width, int height)
@@ -80,6 +110,30 @@ int openDemoWindow(const char* program, const char* title, int width, int height
     const int window = glutCreateWindow(title); // makes the OpenGL context current
     setRenderState();
     return window;
+}
+
+void beginWindowPixels(int width, int height)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const double pixelsWide = width;
+    const double pixelsHigh = height;
+    glOrtho(0, pixelsWide, 0, pixelsHigh, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void endWindowPixels()
+{
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib(); // back to GL_MODELVIEW, and the enables and colour as they were
 }
 
 void bitmapText(int x, int y, const std::string& line)

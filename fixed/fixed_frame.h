@@ -19,6 +19,12 @@ void drawFixedFrame(const FrameParams& frame);
 // in the demo's render state. Returns GLUT's window number.
 int openDemoWindow(const char* program, const char* title, int width, int height);
 
+// Drawing in window pixels over a frame: glOrtho(0, width, 0, height),
+// no depth test, no culling. Saves what it changes; endWindowPixels puts
+// it back (the matrix mode GL_MODELVIEW among it).
+void beginWindowPixels(int width, int height);
+void endWindowPixels();
+
 // One line of text with GLUT's 12-pixel Helvetica, its baseline starting at
 // window pixel (x, y) of the current projection.
 void bitmapText(int x, int y, const std::string& line);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows that the sweeps bite: plants one fault at a time in a copy of the
 # sources, rebuilds the sweep against it and expects the sweep to report a
-# frame that differs from the model. Any other failure (a build that breaks,
+# frame that differs from the model (for the layers: a frame that shows
+# what the model says it must not). Any other failure (a build that breaks,
 # an X server that does not start) is a failed trial, not a catch.
 # Takes a few minutes; prints one line per fault with the sweep's verdict.
 #
@@ -15,11 +16,12 @@ main='Renderers/RendererSweep.EveryFrame*/Fixed'
 settings='Renderers/RendererSweep.EveryCombination*/Fixed'
 shader='Renderers/RendererSweep.EveryFrame*/Shader'
 shader_settings='Renderers/RendererSweep.EveryCombination*/Shader'
+layers='LayersTest.*'
 
 # name | file | sed expression | sweep
 faults=(
   "near and far planes in the usual order|common/view.cpp|s/v.nearPlane = 25\.0;/v.nearPlane = -25.0;/; s/v.farPlane = -25\.0;/v.farPlane = 25.0;/|$main"
-  "top face wound the other way|common/box.h|s/topFace\[4\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/|$main"
+  "top face wound the other way|common/box.h|s/topFace\[4\]\[3\] = {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}}/topFace[4][3] = {{10, 10, 10}, {10, 10, -10}, {-10, 10, -10}, {-10, 10, 10}}/|$main"
   "smooth shading|src/render_state.cpp|s/GL_FLAT/GL_SMOOTH/|$main"
   "bottom face colour changed|common/box.h|s/pink = {1.0f, 0.7f, 1.0f}/pink = {1.0f, 0.6f, 1.0f}/|$main"
   "aspect correction dropped|common/view.cpp|s/25\.0 \* aspect/25.0/g; s/25\.0 \* r/25.0/g|$main"
@@ -35,8 +37,10 @@ faults=(
   "shaders: the flat qualifier dropped|shader/box_renderer.cpp|s/flatProgram_ = link(\"flat\"/flatProgram_ = link(\"\"/|$shader"
   "shaders: near and far not reversed in the matrix|common/view.cpp|s/m\[10\] = static_cast<float>(-2 \/ d);/m[10] = static_cast<float>(2 \/ d);/|$shader"
   "shaders: the front face's triangles wound the other way|shader/box_renderer.cpp|s/front = {s\[0\], s\[1\], s\[3\], s\[2\]};/front = {s[2], s[3], s[1], s[0]};/|$shader"
-  "shaders: the extents of a square window at every shape|shader/box_renderer.cpp|s/orthoMatrix(orthoView(f.width, f.height))/orthoMatrix(orthoView(f.width, f.width))/|$shader"
+  "shaders: the extents of a square window at every shape|common/view.cpp|s/orthoMatrix(orthoView(f.width, f.height))/orthoMatrix(orthoView(f.width, f.width))/|$shader"
   "shaders: culling front culls the back|shader/box_renderer.cpp|s/GL_BACK : GL_FRONT/GL_BACK : GL_BACK/|$shader_settings"
+  "layers: the normal arrows along the back side|common/layers.cpp|s/const float sign = ccwIsFront ? 1.0f : -1.0f;/const float sign = ccwIsFront ? -1.0f : 1.0f;/|$layers"
+  "layers: a face culled under back culling reported as drawn|common/layers.cpp|s/Culling::Back    ? !front/Culling::Back    ? false/|$layers"
 )
 
 # One copy and one build; each trial changes one file and rebuilds what depends on it.
@@ -64,7 +68,14 @@ for entry in "${faults[@]}"; do
     failed_to_bite=1
   else
     out=$(xvfb-run -a -s "-noreset" "$work/build/tests/sweep_tests" --gtest_filter="$filter" 2>&1)
+    # A catch: a frame reported as differing from the model, or (for the
+    # layers) an assertion on what the frame shows, with its message.
     mismatch=$(echo "$out" | grep -m1 -E 'differ from the model')
+    if [ -z "$mismatch" ] && echo "$out" | grep -q '^\[  FAILED  \]'; then
+      # The assertion's own message: the last line of the first failure.
+      mismatch=$(echo "$out" | awk '/: Failure$/ { on = 1; next }
+        on && (/^\// || /^\[/ || /^$/) { exit } on { last = $0 } END { print last }')
+    fi
     if [ -n "$mismatch" ]; then
       echo "caught: $name"
       echo "    $mismatch"

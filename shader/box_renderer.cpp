@@ -8,6 +8,7 @@
 
 #include "box.h"
 #include "gl_api.h"
+#include "layers.h"
 #include "view.h"
 
 namespace {
@@ -130,21 +131,18 @@ GLuint link(const char* shading, std::string* error)
     return program;
 }
 
-// glOrtho and glRotatef are gone: the same matrices, multiplied here. The
-// extents are reshapeView's own (orthoView), near and far reversed.
-Mat4 frameMatrix(const FrameParams& f)
+// The bound vertex array reads Vertex records from the bound buffer:
+// attribute 0 the position, 1 the colour.
+void describeVertices()
 {
-    Mat4 projection = orthoMatrix(orthoView(f.width, f.height));
-    if (f.settings.depth == DepthOrder::Usual) {
-        projection = flipDepth(projection); // near and far in the usual order
-    }
-    Mat4 m = projection;
-    if (f.viewPitch != 0 || f.viewYaw != 0) { // the student's view, outside the demo's turn
-        m = multiply(m, rotationMatrix(f.viewPitch, 1, 0, 0));
-        m = multiply(m, rotationMatrix(f.viewYaw, 0, 1, 0));
-    }
-    m = multiply(m, rotationMatrix(box::tiltDegrees, 1, 0, 0));
-    return multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+    // GL takes an offset into the bound buffer in the place of a pointer.
+    glVertexAttribPointer(
+        0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+        reinterpret_cast<const void*>(offsetof(Vertex, position))); // NOLINT(performance-no-int-to-ptr)
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, colour))); // NOLINT(performance-no-int-to-ptr)
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
 }
 
 } // namespace
@@ -162,14 +160,14 @@ BoxRenderer::BoxRenderer()
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
-    // GL takes an offset into the bound buffer in the place of a pointer.
-    glVertexAttribPointer(
-        0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-        reinterpret_cast<const void*>(offsetof(Vertex, position))); // NOLINT(performance-no-int-to-ptr)
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, colour))); // NOLINT(performance-no-int-to-ptr)
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
+    describeVertices();
+
+    // The layers: the same attributes, in a buffer filled every frame.
+    glGenVertexArrays(1, &layerArray_);
+    glBindVertexArray(layerArray_);
+    glGenBuffers(1, &layerBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, layerBuffer_);
+    describeVertices();
     glBindVertexArray(0);
 }
 
@@ -179,6 +177,8 @@ BoxRenderer::~BoxRenderer()
     glDeleteProgram(smoothProgram_);
     glDeleteBuffers(1, &buffer_);
     glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteBuffers(1, &layerBuffer_);
+    glDeleteVertexArrays(1, &layerArray_);
 }
 
 namespace {
@@ -235,12 +235,56 @@ void BoxRenderer::draw(const FrameParams& f) const
 
     const GLuint program = f.settings.shading == Shading::Flat ? flatProgram_ : smoothProgram_;
     glUseProgram(program);
+    // glOrtho and glRotatef are gone: the same matrices, multiplied in
+    // C++ (frameMatrix, common/view.cpp) and handed to the shader.
     const Mat4 matrix = frameMatrix(f);
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLES, 0, faceVertices);
     glDrawArrays(GL_LINE_LOOP, faceVertices, rimVertices);
     glDrawArrays(GL_LINE_LOOP, faceVertices + rimVertices, rimVertices);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (f.layers != 0) {
+        drawLayers(f);
+    }
+}
+
+void BoxRenderer::drawLayers(const FrameParams& f) const
+{
+    const LayerShapes shapes = layerShapes(f);
+    std::vector<Vertex> vertices;
+    for (const LayerShapes::Triangle& t : shapes.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            vertices.push_back({{t.x[i], t.y[i], 0}, {t.rgb[0], t.rgb[1], t.rgb[2]}});
+        }
+    }
+    const auto lineStart = static_cast<GLint>(vertices.size());
+    for (const LayerShapes::Line& l : shapes.lines) {
+        vertices.push_back({{l.x0, l.y0, 0}, {l.rgb[0], l.rgb[1], l.rgb[2]}});
+        vertices.push_back({{l.x1, l.y1, 0}, {l.rgb[0], l.rgb[1], l.rgb[2]}});
+    }
+    // Window pixels, as glOrtho(0, width, 0, height, -1, 1) would give.
+    OrthoView pixels = orthoView(f.width, f.height);
+    pixels.left = 0;
+    pixels.right = pixels.width;
+    pixels.bottom = 0;
+    pixels.top = pixels.height;
+    pixels.nearPlane = -1;
+    pixels.farPlane = 1;
+    const Mat4 matrix = orthoMatrix(pixels);
+
+    const SavedState saved;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(flatProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "matrix"), 1, GL_FALSE, matrix.data());
+    glBindVertexArray(layerArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, layerBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_DYNAMIC_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, lineStart);
+    glDrawArrays(GL_LINES, lineStart, static_cast<GLsizei>(vertices.size()) - lineStart);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -32,8 +32,12 @@ public:
     void draw(const FrameParams& frame) const;
 
 private:
+    void drawLayers(const FrameParams& frame) const;
+
     unsigned vertexArray_ = 0;
     unsigned buffer_ = 0;
+    unsigned layerArray_ = 0; // the layers' shapes, new every frame
+    unsigned layerBuffer_ = 0;
     unsigned flatProgram_ = 0;   // the colour of a triangle's last vertex
     unsigned smoothProgram_ = 0; // colours interpolated across it
     std::string error_;

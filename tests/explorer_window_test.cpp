@@ -11,6 +11,7 @@
 #include "desktop_test.h"
 #include "frame_check.h"
 #include "frame_model.h"
+#include "layers.h"
 #include "process.h"
 #include "virtual_display.h"
 #include "x_client.h"
@@ -107,6 +108,40 @@ TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
     EXPECT_TRUE(out.exited) << "ended by signal " << out.status;
     EXPECT_EQ(out.status, 0) << out.stderrText;
     EXPECT_EQ(x->takeErrors(), "");
+}
+
+// n, w and o add the layers that show why a face is culled, in either
+// renderer: outside the pixels they report, the window is the model's frame.
+TEST_F(ExplorerWindowTest, TheLayerKeysDrawTheLayersOverTheModelsFrame)
+{
+    const Window w = launch({"--paused", "--angle", "150", "--renderer", "shader"});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(x->pressKey(w, "h"));
+    const model::Prediction expected = model::predict(400, 400, 150, Settings());
+    ASSERT_TRUE(compareFrame(expected, waitForPicture(
+                                           w, [&](const Image& shot) { return compareFrame(expected, shot).ok(); }, 5))
+                    .ok());
+    const Image plain = x->capture(w);
+    FrameParams frame;
+    frame.angle = 150;
+    for (const char* key : {"n", "w", "o", "g"}) {
+        ASSERT_TRUE(x->pressKey(w, key));
+        if (std::string(key) == "n") {
+            frame.layers |= layerNormals;
+        } else if (std::string(key) == "w") {
+            frame.layers |= layerWinding;
+        } else if (std::string(key) == "o") {
+            frame.layers |= layerOutside;
+        }
+        const std::vector<bool> mask = layerShapes(frame).mask(400, 400);
+        const Image shot = waitForPicture(
+            w, [&](const Image& s) { return s.rgb != plain.rgb && compareFrame(expected, s, mask).ok(); }, 5);
+        const Comparison c = compareFrame(expected, shot, mask);
+        EXPECT_NE(shot.rgb, plain.rgb) << "after " << key << ": no layer drawn";
+        EXPECT_TRUE(c.ok()) << "after " << key << ": " << c.firstProblem;
+    }
+    ASSERT_TRUE(x->pressKey(w, "q"));
+    EXPECT_TRUE(explorer->wait(2.0).finished);
 }
 
 TEST_F(ExplorerWindowTest, RunningItTurnsAndEscapeOrAClosedWindowEndsIt)

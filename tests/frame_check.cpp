@@ -58,6 +58,29 @@ bool sampleHolds(const model::Prediction& e, const model::RimSample& s, const Im
 
 Comparison compareFrame(const model::Prediction& expected, const Image& actual)
 {
+    return compareFrame(expected, actual, {});
+}
+
+Comparison compareFrame(const model::Prediction& expected, const Image& actual, const std::vector<bool>& skip)
+{
+    const auto skipped = [&](double x, double y) {
+        if (skip.empty() || x < 0 || y < 0 || x >= expected.width || y >= expected.height) {
+            return false;
+        }
+        // A rim sample is judged over its 3 x 3 neighbourhood: skipped when
+        // any of it may have been touched.
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = static_cast<int>(std::floor(x)) + dx, py = static_cast<int>(std::floor(y)) + dy;
+                if (px >= 0 && py >= 0 && px < expected.width && py < expected.height &&
+                    skip[static_cast<std::size_t>(py) * static_cast<std::size_t>(expected.width) +
+                         static_cast<std::size_t>(px)]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     Comparison c;
     if (actual.width != expected.width || actual.height != expected.height ||
         actual.rgb.size() != static_cast<std::size_t>(actual.width) * actual.height * 3) {
@@ -70,7 +93,9 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual)
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
-            if (cls == model::edgeBand) {
+            if (cls == model::edgeBand ||
+                (!skip.empty() && skip[static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) +
+                                       static_cast<std::size_t>(x)])) {
                 continue;
             }
             ++c.pixelsChecked;
@@ -85,6 +110,9 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual)
         }
     }
     for (const model::RimSample& s : expected.samples) {
+        if (skipped(s.x, s.y)) {
+            continue;
+        }
         ++c.samplesChecked;
         std::string why;
         if (s.mustShow) {

@@ -3,6 +3,7 @@
 #define QUELVOR_FRAME_CHECK_H
 
 #include <string>
+#include <vector>
 
 #include "frame_model.h"
 #include "image.h"
@@ -24,6 +25,10 @@ struct Comparison {
 // (hidden). A frame of another size than the prediction's fails at once,
 // with both sizes named.
 Comparison compareFrame(const model::Prediction& expected, const Image& actual);
+
+// The same, leaving out the pixels marked in `skip` (row 0 first; empty:
+// none), as a layer drawn over the frame reports them.
+Comparison compareFrame(const model::Prediction& expected, const Image& actual, const std::vector<bool>& skip);
 
 // Pictures for a failure report: the prediction (edge band in grey) and the
 // difference (wrong pixels and rim samples in red over a dimmed frame).

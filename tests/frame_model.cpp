@@ -465,4 +465,13 @@ int faceAt(double x, double y, int width, int height, double angleDeg, double ma
     return -1;
 }
 
+std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height)
+{
+    std::array<Vec3, 4> out = faceCorners(face);
+    for (Vec3& c : out) {
+        c = toWindow(toEye(c, angleDeg), width, height);
+    }
+    return out;
+}
+
 } // namespace model

@@ -98,6 +98,9 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
 // flat colour, the right face's gradient under smooth shading, or black.
 Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y);
 
+// The corners of a face in window pixels, in order round it.
+std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height);
+
 // The filled face whose projection contains window point (x, y) at least
 // `margin` pixels inside its edges, or -1 when there is none.
 int faceAt(double x, double y, int width, int height, double angleDeg, double margin);

@@ -1,17 +1,18 @@
 // quelvor-model-check: the independent model from the command line, for
 // tests that drive other programs (the web page in a browser):
 //
-//   quelvor-model-check --size 400x400 --angle 30 [settings] frame.png
+//   quelvor-model-check --size 400x400 --angle 30 [settings] [--layers LIST] frame.png
 //
 // Compares the PNG with the model's prediction for that size, angle and
-// settings. Prints one line of figures; exits 0 when they match, 1 when
-// they differ (the line says where first), 2 on bad input.
+// settings; with --layers, outside the pixels those layers report. Prints one line of figures; exits 0 when they match,
+// 1 when they differ (the line says where first), 2 on bad input.
 #include <cstdio>
 #include <string>
 
 #include "frame_check.h"
 #include "frame_model.h"
 #include "image.h"
+#include "layers.h"
 #include "options.h"
 
 int main(int argc, char** argv)
@@ -44,7 +45,10 @@ int main(int argc, char** argv)
     }
     const double angle = options.angles.empty() ? 0.0 : reduceAngle(options.angles.back());
     const model::Prediction expected = model::predict(options.width, options.height, angle, options.settings);
-    const Comparison c = compareFrame(expected, frame);
+    const std::vector<bool> mask = options.layers != 0
+                                       ? layerShapes(options.frameAt(angle)).mask(options.width, options.height)
+                                       : std::vector<bool>();
+    const Comparison c = compareFrame(expected, frame, mask);
     std::printf("%s: %ld of %ld pixels and %ld of %ld rim samples differ%s%s\n", c.ok() ? "match" : "differ",
                 c.pixelsWrong, c.pixelsChecked, c.samplesWrong, c.samplesChecked,
                 c.ok() ? "" : "; first: ", c.firstProblem.c_str());

@@ -344,8 +344,7 @@ int main(int argc, char** argv)
     std::unique_ptr<GifWriter> gif;
     if (!o.gif.empty()) {
         for (const double angle : o.angles) {
-            palette.count(
-                renderFrame(o.width, o.height, static_cast<float>(reduceAngle(angle)), o.settings, o.renderer));
+            palette.count(renderFrame(o.frameAt(reduceAngle(angle)), o.renderer));
         }
         palette.finish();
         std::string error;
@@ -356,7 +355,7 @@ int main(int argc, char** argv)
     }
     for (std::size_t i = 0; i < o.angles.size(); ++i) {
         const double angle = reduceAngle(o.angles[i]);
-        const Image frame = renderFrame(o.width, o.height, static_cast<float>(angle), o.settings, o.renderer);
+        const Image frame = renderFrame(o.frameAt(angle), o.renderer);
         if (!o.out.empty()) {
             save(frame, outputs[i]);
         }

@@ -167,6 +167,17 @@ EMSCRIPTEN_KEEPALIVE int qv_overlay()
     return state.overlay ? 1 : 0;
 }
 
+// The layers that show why a face is culled, as LayerBits.
+EMSCRIPTEN_KEEPALIVE unsigned qv_layers()
+{
+    return state.layers;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_layers(unsigned layers)
+{
+    state.layers = layers;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* qv_hint()
 {
     static std::string hint;

@@ -16,6 +16,14 @@
     $('messages').appendChild(line);
   }
 
+  // The layers: their address parameters, checkboxes and keys, and their
+  // bits in the explorer (normals 1, winding 2, outside 4).
+  const layers = [
+    { param: 'normals', box: 'layer-normals', key: 'n', bit: 1 },
+    { param: 'winding', box: 'layer-winding', key: 'w', bit: 2 },
+    { param: 'outside', box: 'layer-outside', key: 'o', bit: 4 },
+  ];
+
   // The turning rates the explorer's + and - step through.
   const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
 
@@ -97,6 +105,13 @@
         M._qv_set_setting(i, index);
       }
     });
+    let layerBits = 0;
+    for (const layer of layers) {
+      if (flag(params, layer.param) === true) {
+        layerBits |= layer.bit;
+      }
+    }
+    M._qv_set_layers(layerBits);
     // In embed mode the picture comes alone; h brings the text back.
     if (embed) {
       M._qv_key('h'.charCodeAt(0), start);
@@ -147,6 +162,11 @@
       if (M._qv_rate() !== 30) {
         out.set('rate', String(M._qv_rate()));
       }
+      for (const layer of layers) {
+        if (M._qv_layers() & layer.bit) {
+          out.set(layer.param, '');
+        }
+      }
       if (embed) {
         out.set('embed', '');
       }
@@ -178,6 +198,9 @@
       selects.forEach(function (select, i) {
         select.value = settings[i].names[M._qv_setting(i)];
       });
+      for (const layer of layers) {
+        $(layer.box).checked = (M._qv_layers() & layer.bit) !== 0;
+      }
       const hint = UTF8(M._qv_hint());
       $('hint').textContent = hint;
       const overlay = $('overlay');
@@ -265,6 +288,13 @@
       }
       changed();
     });
+    for (const layer of layers) {
+      $(layer.box).addEventListener('change', function () {
+        const bits = M._qv_layers();
+        M._qv_set_layers($(layer.box).checked ? bits | layer.bit : bits & ~layer.bit);
+        changed();
+      });
+    }
     $('copy').addEventListener('click', function () {
       const link = linkHere();
       const field = $('link');
@@ -282,7 +312,7 @@
 
     // The explorer's keys, wherever the focus is but in a field.
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
-    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'h', 'r']);
+    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'h', 'r', 'n', 'w', 'o']);
     document.addEventListener('keydown', function (event) {
       const target = event.target;
       const tag = target && target.tagName;

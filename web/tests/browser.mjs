@@ -98,6 +98,7 @@ export async function state(page) {
       address: location.search,
       messages: document.getElementById('messages').textContent,
       canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
+      layers: ['normals', 'winding', 'outside'].filter((n) => document.getElementById('layer-' + n).checked).join(','),
     };
   });
 }

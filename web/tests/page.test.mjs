@@ -190,9 +190,9 @@ describe('keys and controls', () => {
     await withPage({}, async (page) => {
       await load(page, 'paused');
       const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading', 'pause',
-        'back', 'forward', 'angle', 'rate', 'reset', 'copy'];
+        'back', 'forward', 'angle', 'rate', 'layer-normals', 'layer-winding', 'layer-outside', 'reset', 'copy'];
       const reached = new Set();
-      for (let i = 0; i < 20; ++i) {
+      for (let i = 0; i < 24; ++i) {
         await page.keyboard.press('Tab');
         const focus = await page.evaluate(() => {
           const e = document.activeElement;
@@ -259,6 +259,51 @@ describe('keys and controls', () => {
       });
     });
   });
+});
+
+describe('why a face is culled', () => {
+  test('the layers\' checkboxes and keys draw them over the model\'s frame, and a link brings them back',
+    async () => {
+      await withPage({ width: 900, height: 620 }, async (page) => {
+        await load(page, 'paused&angle=150');
+        const plain = fs.readFileSync(await canvasPicture(page));
+        // Each checkbox adds its layer: the picture changes, and outside the
+        // pixels the layers report it is still the model's frame.
+        const boxes = [['layer-normals', 'normals'], ['layer-winding', 'normals,winding'],
+          ['layer-outside', 'normals,winding,outside']];
+        let previous = plain;
+        for (const [box, layers] of boxes) {
+          await page.click('#' + box);
+          const s = await state(page);
+          assert.equal(s.layers, layers);
+          const file = await canvasPicture(page);
+          const now = fs.readFileSync(file);
+          assert.ok(!now.equals(previous), box + ' did not change the picture');
+          const verdict = judge(file, 400, 400, 150, { layers });
+          assert.ok(verdict.ok, layers + ': ' + verdict.line);
+          previous = now;
+        }
+        if (process.env.QUELVOR_SCREENSHOTS) {
+          await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, 'web-layers.png') });
+        }
+        // The keys take them off again, one by one.
+        await page.focus('#picture');
+        await page.keyboard.press('o');
+        assert.equal((await state(page)).layers, 'normals,winding');
+        const twoLayers = fs.readFileSync(await canvasPicture(page));
+        assert.equal((await state(page)).address.includes('normals&winding'), true, 'the address lacks the layers');
+        await withPage({}, async (copy) => {
+          await load(copy, 'paused&angle=150&normals&winding');
+          assert.equal((await state(copy)).layers, 'normals,winding');
+          assert.ok(twoLayers.equals(fs.readFileSync(await canvasPicture(copy))),
+            'the link with normals&winding draws another picture');
+        });
+        await page.keyboard.press('n');
+        await page.keyboard.press('w');
+        assert.equal((await state(page)).layers, '');
+        assert.ok(plain.equals(fs.readFileSync(await canvasPicture(page))), 'with the layers off the frame changed');
+      });
+    });
 });
 
 describe('the clock', () => {

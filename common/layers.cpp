@@ -1,0 +1,360 @@
+// The layers' shapes, in window pixels.
+#include "layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "box.h"
+#include "view.h"
+
+namespace {
+
+using Point2 = std::array<double, 2>;
+using Rgb = std::array<float, 3>;
+
+constexpr Rgb white = {1, 1, 1};
+constexpr Rgb labelBack = {0.1f, 0.1f, 0.1f};
+constexpr double arrowUnits = 6; // the normal arrows' length in model units
+constexpr double dashOn = 6;     // dashed lines: pixels drawn, then left out
+constexpr double dashOff = 4;
+constexpr double pi = 3.14159265358979323846;
+
+Rgb rgb(const float* c)
+{
+    return {c[0], c[1], c[2]};
+}
+
+struct Shapes {
+    LayerShapes* out;
+
+    void line(const Point2& a, const Point2& b, const Rgb& c) const
+    {
+        out->lines.push_back({static_cast<float>(a[0]),
+                              static_cast<float>(a[1]),
+                              static_cast<float>(b[0]),
+                              static_cast<float>(b[1]),
+                              {c[0], c[1], c[2]}});
+    }
+
+    void dashed(const Point2& a, const Point2& b, const Rgb& c) const
+    {
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        for (double s = 0; s < length; s += dashOn + dashOff) {
+            const double e = std::min(length, s + dashOn);
+            line({a[0] + (b[0] - a[0]) * s / length, a[1] + (b[1] - a[1]) * s / length},
+                 {a[0] + (b[0] - a[0]) * e / length, a[1] + (b[1] - a[1]) * e / length}, c);
+        }
+    }
+
+    void triangle(const Point2& a, const Point2& b, const Point2& c, const Rgb& colour) const
+    {
+        out->triangles.push_back({{static_cast<float>(a[0]), static_cast<float>(b[0]), static_cast<float>(c[0])},
+                                  {static_cast<float>(a[1]), static_cast<float>(b[1]), static_cast<float>(c[1])},
+                                  {colour[0], colour[1], colour[2]}});
+    }
+
+    // An arrow from a to b with a head of `size` pixels: filled, or open.
+    void arrow(const Point2& a, const Point2& b, const Rgb& c, double size, bool solid) const
+    {
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double length = std::hypot(dx, dy);
+        if (length < 1) {
+            // Seen end on: a small cross where it stands.
+            line({b[0] - 3, b[1] - 3}, {b[0] + 3, b[1] + 3}, c);
+            line({b[0] - 3, b[1] + 3}, {b[0] + 3, b[1] - 3}, c);
+            return;
+        }
+        const double ux = dx / length, uy = dy / length;
+        const double head = std::min(size, length * 0.6);
+        const Point2 base = {b[0] - ux * head, b[1] - uy * head};
+        const Point2 left = {base[0] - uy * head * 0.5, base[1] + ux * head * 0.5};
+        const Point2 right = {base[0] + uy * head * 0.5, base[1] - ux * head * 0.5};
+        if (solid) {
+            line(a, base, c);
+            triangle(b, left, right, c);
+        } else {
+            dashed(a, base, c);
+            line(b, left, c);
+            line(left, right, c);
+            line(right, b, c);
+        }
+    }
+
+    // The digits 1 to 4 as strokes on a 4 x 6 pixel grid, times `scale`,
+    // on a dark square so that they read on any colour.
+    void digit(int n, const Point2& centre, double scale) const
+    {
+        static const double strokes[4][5][4] = {
+            {{2, 0, 2, 6}, {1, 5, 2, 6}, {1, 0, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+            {{0, 5, 1, 6}, {1, 6, 3, 6}, {3, 6, 4, 5}, {4, 5, 0, 0}, {0, 0, 4, 0}},
+            {{0, 6, 4, 6}, {4, 6, 2, 4}, {2, 4, 4, 2}, {4, 2, 3, 0}, {3, 0, 0, 0}},
+            {{3, 0, 3, 6}, {3, 6, 0, 2}, {0, 2, 4, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        };
+        const double w = 4 * scale, h = 6 * scale, pad = 2 * scale;
+        const Point2 o = {std::floor(centre[0] - w / 2) + 0.5, std::floor(centre[1] - h / 2) + 0.5};
+        const Point2 lo = {o[0] - pad, o[1] - pad}, hi = {o[0] + w + pad, o[1] + h + pad};
+        triangle(lo, {hi[0], lo[1]}, hi, labelBack);
+        triangle(lo, hi, {lo[0], hi[1]}, labelBack);
+        for (const double* s : strokes[n - 1]) {
+            if (s[0] != s[2] || s[1] != s[3]) {
+                line({o[0] + s[0] * scale, o[1] + s[1] * scale}, {o[0] + s[2] * scale, o[1] + s[3] * scale}, white);
+            }
+        }
+    }
+};
+
+// The corners of face f in window pixels.
+std::array<Point2, 4> screenCorners(const Mat4& m, int f, int width, int height)
+{
+    std::array<Point2, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto w = toWindow(m, box::faceQuads[f].corners[i], width, height);
+        out[i] = {w[0], w[1]};
+    }
+    return out;
+}
+
+// The quad's signed area: the shoelace formula.
+double signedArea(const std::array<Point2, 4>& p)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Point2& a = p[i];
+        const Point2& b = p[(i + 1) % 4];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return twice / 2;
+}
+
+// The normal of a quad's counter-clockwise side, in model space.
+std::array<float, 3> ccwNormal(int f)
+{
+    const float* const* c = box::faceQuads[f].corners;
+    const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const double v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length), static_cast<float>(n[2] / length)};
+}
+
+std::array<float, 3> centreOf(int f)
+{
+    std::array<float, 3> c{};
+    for (const float* corner : box::faceQuads[f].corners) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            c[k] += corner[k] / 4;
+        }
+    }
+    return c;
+}
+
+// The face layers: which faces culling removed, the normals and the winding.
+void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
+{
+    LayerShapes& out = *draw.out;
+    const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
+    for (int f = 0; f < 4; ++f) {
+        LayerShapes::Face& face = out.faces[static_cast<std::size_t>(f)];
+        const std::array<Point2, 4> corners = screenCorners(m, f, frame.width, frame.height);
+        // GL's rule: the sign of the area on the screen makes the quad a
+        // front or a back face; culling removes the side it names.
+        face.screenArea = signedArea(corners);
+        const bool front = (face.screenArea > 0) == ccwIsFront;
+        face.culled = frame.settings.culling == Culling::Back    ? !front
+                      : frame.settings.culling == Culling::Front ? front
+                                                                 : false;
+        face.turn = face.screenArea > 0 ? 1 : -1;
+
+        // The front side's normal: the counter-clockwise side's under a ccw
+        // front face, the other one under cw.
+        const std::array<float, 3> n = ccwNormal(f);
+        const float sign = ccwIsFront ? 1.0f : -1.0f;
+        const std::array<float, 3> c = centreOf(f);
+        const float tipModel[3] = {c[0] + sign * n[0] * static_cast<float>(arrowUnits),
+                                   c[1] + sign * n[1] * static_cast<float>(arrowUnits),
+                                   c[2] + sign * n[2] * static_cast<float>(arrowUnits)};
+        const float tailModel[3] = {c[0], c[1], c[2]};
+        const auto tail = toWindow(m, tailModel, frame.width, frame.height);
+        const auto tip = toWindow(m, tipModel, frame.width, frame.height);
+        face.tail[0] = tail[0];
+        face.tail[1] = tail[1];
+        face.tip[0] = tip[0];
+        face.tip[1] = tip[1];
+        face.towardViewer = front;
+
+        const Rgb colour = rgb(box::faceQuads[f].colour);
+        if ((frame.layers & layerNormals) != 0) {
+            if (face.culled) {
+                for (std::size_t i = 0; i < 4; ++i) {
+                    draw.dashed(corners[i], corners[(i + 1) % 4], colour);
+                }
+            }
+            draw.arrow({tail[0], tail[1]}, {tip[0], tip[1]}, rgb(arrowColour), 9, face.towardViewer);
+        }
+        if ((frame.layers & layerWinding) != 0) {
+            const double scale = std::max(2.0, std::round(std::min(frame.width, frame.height) / 200.0));
+            for (std::size_t i = 0; i < 4; ++i) {
+                // A quarter of the way from the corner to the centre.
+                const Point2 at = {corners[i][0] + (tail[0] - corners[i][0]) * 0.25,
+                                   corners[i][1] + (tail[1] - corners[i][1]) * 0.25};
+                draw.digit(static_cast<int>(i) + 1, at, scale);
+            }
+            // Three quarters of a circle round the centre, the way the
+            // corners run, with a head at its end.
+            const double radius = std::max(8.0, std::sqrt(std::abs(face.screenArea)) * 0.15);
+            const int steps = 18;
+            Point2 previous{};
+            for (int k = 0; k <= steps; ++k) {
+                const double a = face.turn * 1.5 * pi * k / steps;
+                const Point2 p = {tail[0] + radius * std::cos(a), tail[1] + radius * std::sin(a)};
+                if (k > 0 && k < steps) {
+                    draw.line(previous, p, white);
+                } else if (k == steps) {
+                    draw.arrow(previous, p, white, 7, true);
+                }
+                previous = p;
+            }
+        }
+    }
+}
+
+// The inset: the box turned by the demo (tilt and spin) but not by the
+// student's view, seen from above and to the right of the viewer, who is
+// drawn as an arrow along their direction of view.
+void outsideLayer(const FrameParams& frame, const Shapes& draw)
+{
+    LayerShapes& out = *draw.out;
+    const int side = std::min(frame.width, frame.height) * insetShareTwelfths / 12;
+    out.insetSide = side;
+    out.insetLeft = frame.width - side;
+    out.insetBottom = frame.height - side;
+    const Mat4 camera = multiply(rotationMatrix(insetPitch, 1, 0, 0), rotationMatrix(insetYaw, 0, 1, 0));
+    const Mat4 scene = multiply(camera, turnMatrix(frame.angle));
+    const double scale = side / insetUnits;
+    const Point2 centre = {out.insetLeft + side / 2.0, out.insetBottom + side / 2.0};
+    const auto project = [&](const Mat4& m, const std::array<double, 3>& p) {
+        const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+        return std::array<double, 3>{centre[0] + scale * x, centre[1] + scale * y, z};
+    };
+
+    const Point2 lo = {static_cast<double>(out.insetLeft), static_cast<double>(out.insetBottom)};
+    const Point2 hi = {lo[0] + side, lo[1] + side};
+    draw.triangle(lo, {hi[0], lo[1]}, hi, {0.16f, 0.16f, 0.18f});
+    draw.triangle(lo, hi, {lo[0], hi[1]}, {0.16f, 0.16f, 0.18f});
+    const Rgb border = {0.6f, 0.6f, 0.6f};
+    draw.line({lo[0] + 0.5, lo[1] + 0.5}, {lo[0] + 0.5, hi[1] - 0.5}, border);
+    draw.line({lo[0] + 0.5, lo[1] + 0.5}, {hi[0] - 0.5, lo[1] + 0.5}, border);
+
+    // Farthest face first: drawn ones filled, culled ones outlined.
+    std::array<std::pair<double, int>, 4> order{};
+    std::array<std::array<Point2, 4>, 4> corners{};
+    for (int f = 0; f < 4; ++f) {
+        double depth = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float* c = box::faceQuads[f].corners[i];
+            const auto p = project(scene, {c[0], c[1], c[2]});
+            corners[static_cast<std::size_t>(f)][i] = {p[0], p[1]};
+            depth += p[2];
+        }
+        order[static_cast<std::size_t>(f)] = {depth, f};
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [depth, f] : order) {
+        const auto& q = corners[static_cast<std::size_t>(f)];
+        const Rgb colour = rgb(box::faceQuads[f].colour);
+        if (out.faces[static_cast<std::size_t>(f)].culled) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                draw.line(q[i], q[(i + 1) % 4], colour);
+            }
+        } else {
+            draw.triangle(q[0], q[1], q[2], colour);
+            draw.triangle(q[0], q[2], q[3], colour);
+        }
+    }
+
+    // The viewer looks along -z of the view; in the scene, before the
+    // student's turn, that is the inverse (the transpose) of the turn
+    // applied to (0, 0, -1).
+    const Mat4 view = viewTurnMatrix(frame);
+    const std::array<double, 3> look = {-view[2], -view[6], -view[10]};
+    const auto from = project(camera, {-look[0] * viewerFrom, -look[1] * viewerFrom, -look[2] * viewerFrom});
+    const auto to = project(camera, {-look[0] * viewerTo, -look[1] * viewerTo, -look[2] * viewerTo});
+    draw.arrow({from[0], from[1]}, {to[0], to[1]}, white, 8, true);
+}
+
+// Distance from (x, y) to the segment a-b.
+double distance(double x, double y, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+} // namespace
+
+LayerShapes layerShapes(const FrameParams& frame)
+{
+    LayerShapes out;
+    const Shapes draw{&out};
+    faceLayers(frame, frameMatrix(frame), draw);
+    if ((frame.layers & layerOutside) != 0) {
+        outsideLayer(frame, draw);
+    }
+    return out;
+}
+
+bool LayerShapes::touches(int x, int y) const
+{
+    const double cx = x + 0.5, cy = y + 0.5;
+    if (insetSide > 0 && x >= insetLeft - 2 && y >= insetBottom - 2) {
+        return true;
+    }
+    for (const Line& l : lines) {
+        if (distance(cx, cy, l.x0, l.y0, l.x1, l.y1) < 2.5) {
+            return true;
+        }
+    }
+    for (const Triangle& t : triangles) {
+        const double x0 = std::min({t.x[0], t.x[1], t.x[2]}) - 2.5, x1 = std::max({t.x[0], t.x[1], t.x[2]}) + 2.5;
+        const double y0 = std::min({t.y[0], t.y[1], t.y[2]}) - 2.5, y1 = std::max({t.y[0], t.y[1], t.y[2]}) + 2.5;
+        if (cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<bool> LayerShapes::mask(int width, int height) const
+{
+    std::vector<bool> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), false);
+    const auto mark = [&](double x0, double y0, double x1, double y1, const Line* l) {
+        for (int y = std::max(0, static_cast<int>(std::floor(y0))); y <= std::min(height - 1, static_cast<int>(y1));
+             ++y) {
+            for (int x = std::max(0, static_cast<int>(std::floor(x0))); x <= std::min(width - 1, static_cast<int>(x1));
+                 ++x) {
+                if (l == nullptr || distance(x + 0.5, y + 0.5, l->x0, l->y0, l->x1, l->y1) < 2.5) {
+                    out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                        true;
+                }
+            }
+        }
+    };
+    for (const Line& l : lines) {
+        mark(std::min(l.x0, l.x1) - 3, std::min(l.y0, l.y1) - 3, std::max(l.x0, l.x1) + 3, std::max(l.y0, l.y1) + 3,
+             &l);
+    }
+    for (const Triangle& t : triangles) {
+        mark(std::min({t.x[0], t.x[1], t.x[2]}) - 2.5, std::min({t.y[0], t.y[1], t.y[2]}) - 2.5,
+             std::max({t.x[0], t.x[1], t.x[2]}) + 2.5, std::max({t.y[0], t.y[1], t.y[2]}) + 2.5, nullptr);
+    }
+    if (insetSide > 0) {
+        mark(insetLeft - 2, insetBottom - 2, width, height, nullptr);
+    }
+    return out;
+}

@@ -1,0 +1,75 @@
+// Why a face is culled, drawn over the frame: three optional layers worked
+// out here, in window pixels, from the box's own tables and the frame's own
+// matrix, and drawn by either renderer as plain lines and triangles.
+//
+//  - normals: an arrow from each face's centre along the normal of its
+//    front side (solid when it points toward the viewer, dashed with an
+//    open head when it points away), and each face that culling removed as
+//    a dashed outline in its own colour;
+//  - winding: each face's corners numbered 1 to 4 in the order GL forms the
+//    quad, and a curved arrow that turns the way they run on the screen;
+//  - outside: an inset that shows the box from a fixed viewpoint outside
+//    it, drawn faces filled and culled ones outlined, with the viewer's
+//    direction as an arrow.
+//
+// Which faces are culled is decided as GL decides it: by the sign of the
+// quad's area on the screen, the front-face rule and the culling mode.
+#ifndef QUELVOR_LAYERS_H
+#define QUELVOR_LAYERS_H
+
+#include <array>
+#include <vector>
+
+#include "frame_params.h"
+
+struct LayerShapes {
+    struct Line {
+        float x0, y0, x1, y1;
+        float rgb[3];
+    };
+    struct Triangle {
+        float x[3], y[3];
+        float rgb[3];
+    };
+    std::vector<Triangle> triangles; // drawn first
+    std::vector<Line> lines;         // then these, one pixel wide
+
+    // What decided each face, in the order top, bottom, front, right.
+    struct Face {
+        double screenArea = 0;     // signed, in square pixels: > 0 counter-clockwise
+        bool culled = false;       // by the frame's culling and front-face settings
+        bool towardViewer = false; // its front side's normal points at the viewer
+        double tail[2] = {0, 0};   // the normal arrow in window pixels
+        double tip[2] = {0, 0};
+        int turn = 0; // the winding arrow: +1 counter-clockwise, -1 clockwise
+    };
+    std::array<Face, 4> faces{};
+
+    // The inset's square in window pixels (side 0 without the outside layer).
+    int insetLeft = 0, insetBottom = 0, insetSide = 0;
+
+    // True when a layer may have touched pixel (x, y) (row 0 at the bottom).
+    bool touches(int x, int y) const;
+    // The same for every pixel of a width x height frame, row 0 first.
+    std::vector<bool> mask(int width, int height) const;
+};
+
+// The inset's camera: turned by insetYaw about the vertical, then tilted by
+// insetPitch, showing insetUnits model units across its side, which is
+// insetShare of the window's shorter side; top-right corner.
+constexpr double insetPitch = 25;
+constexpr double insetYaw = -40;
+constexpr double insetUnits = 90;
+constexpr int insetShareTwelfths = 5;
+// The viewer's arrow, in model units from the box's centre.
+constexpr double viewerFrom = 42;
+constexpr double viewerTo = 20;
+
+// The colour of the normal arrows: orange, which reads on blue, pink,
+// green, magenta and black alike.
+constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
+
+// The shapes of the layers the frame asks for (none when frame.layers is 0).
+LayerShapes layerShapes(const FrameParams& frame);
+
+#endif
