@@ -309,27 +309,6 @@ LayerShapes layerShapes(const FrameParams& frame)
     return out;
 }
 
-bool LayerShapes::touches(int x, int y) const
-{
-    const double cx = x + 0.5, cy = y + 0.5;
-    if (insetSide > 0 && x >= insetLeft - 2 && y >= insetBottom - 2) {
-        return true;
-    }
-    for (const Line& l : lines) {
-        if (distance(cx, cy, l.x0, l.y0, l.x1, l.y1) < 2.5) {
-            return true;
-        }
-    }
-    for (const Triangle& t : triangles) {
-        const double x0 = std::min({t.x[0], t.x[1], t.x[2]}) - 2.5, x1 = std::max({t.x[0], t.x[1], t.x[2]}) + 2.5;
-        const double y0 = std::min({t.y[0], t.y[1], t.y[2]}) - 2.5, y1 = std::max({t.y[0], t.y[1], t.y[2]}) + 2.5;
-        if (cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<bool> LayerShapes::mask(int width, int height) const
 {
     std::vector<bool> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), false);

@@ -48,9 +48,8 @@ struct LayerShapes {
     // The inset's square in window pixels (side 0 without the outside layer).
     int insetLeft = 0, insetBottom = 0, insetSide = 0;
 
-    // True when a layer may have touched pixel (x, y) (row 0 at the bottom).
-    bool touches(int x, int y) const;
-    // The same for every pixel of a width x height frame, row 0 first.
+    // The pixels of a width x height frame (row 0 at the bottom, first)
+    // that a layer may have touched.
     std::vector<bool> mask(int width, int height) const;
 };
 
