@@ -51,6 +51,15 @@ if ! { cmake -S "$work/src" -B "$work/build" -DQUELVOR_WERROR=OFF >/dev/null &&
   echo "fault-trials: the unchanged sources do not build" >&2
   exit 1
 fi
+clean=$(md5sum <"$work/build/tests/sweep_tests")
+
+# Every file a trial writes gets a later time stamp than any before it, so
+# that make rebuilds what depends on it whatever the clock does meanwhile.
+stamp=$(($(date +%s) + 3600))
+write_stamped() { # FILE: stamps the copy in the work tree
+  stamp=$((stamp + 2))
+  touch -d "@$stamp" "$work/src/$1"
+}
 
 failed_to_bite=0
 caught=0
@@ -58,6 +67,7 @@ for entry in "${faults[@]}"; do
   IFS='|' read -r name file expr filter <<<"$entry"
   cp "$file" "$work/src/$file"
   sed -i "$expr" "$work/src/$file"
+  write_stamped "$file"
   if cmp -s "$file" "$work/src/$file"; then
     echo "FAULT NOT PLANTED: $name (the sed expression no longer matches $file)"
     failed_to_bite=1
@@ -66,6 +76,9 @@ for entry in "${faults[@]}"; do
   if ! cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
     echo "BUILD FAILED: $name"
     failed_to_bite=1
+  elif [ "$(md5sum <"$work/build/tests/sweep_tests")" = "$clean" ]; then
+    echo "TRIAL FAILED (the planted fault did not change the sweep's binary): $name"
+    failed_to_bite=1
   else
     out=$(xvfb-run -a -s "-noreset" "$work/build/tests/sweep_tests" --gtest_filter="$filter" 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
@@ -73,8 +86,8 @@ for entry in "${faults[@]}"; do
     mismatch=$(echo "$out" | grep -m1 -E 'differ from the model')
     if [ -z "$mismatch" ] && echo "$out" | grep -q '^\[  FAILED  \]'; then
       # The assertion's own message: the last line of the first failure.
-      mismatch=$(echo "$out" | awk '/: Failure$/ { on = 1; next }
-        on && (/^\// || /^\[/ || /^$/) { exit } on { last = $0 } END { print last }')
+      mismatch=$(echo "$out" | awk 'on && (/^\// || /^\[/ || /^$/) { exit }
+        /: Failure$/ { on = 1; next } on { last = $0 } END { print last }')
     fi
     if [ -n "$mismatch" ]; then
       echo "caught: $name"
@@ -82,6 +95,7 @@ for entry in "${faults[@]}"; do
       caught=$((caught + 1))
     elif echo "$out" | grep -q '\[  PASSED  \]'; then
       echo "NOT CAUGHT: $name"
+      echo "$out" | grep -E '^\[ +(OK|FAILED|PASSED) +\]' | sed 's/^/    /'
       failed_to_bite=1
     else
       echo "TRIAL FAILED (no verdict from the sweep): $name"
@@ -90,6 +104,7 @@ for entry in "${faults[@]}"; do
     fi
   fi
   cp "$file" "$work/src/$file"
+  write_stamped "$file"
 done
 echo "fault trials: $caught of ${#faults[@]} faults caught"
 exit $failed_to_bite
