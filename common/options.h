@@ -41,13 +41,7 @@ struct SharedOptions {
     // The frame these options ask for at one angle (degrees, as drawn).
     FrameParams frameAt(double angle) const
     {
-        FrameParams f;
-        f.width = width;
-        f.height = height;
-        f.angle = static_cast<float>(angle);
-        f.settings = settings;
-        f.layers = layers;
-        return f;
+        return FrameParams{width, height, static_cast<float>(angle), settings, 0, 0, layers};
     }
 };
 

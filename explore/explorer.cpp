@@ -199,13 +199,5 @@ std::vector<std::string> Explorer::helpLines() const
 
 FrameParams Explorer::frame(int width, int height) const
 {
-    FrameParams f;
-    f.width = width;
-    f.height = height;
-    f.angle = static_cast<float>(angle());
-    f.settings = settings;
-    f.viewYaw = viewYaw;
-    f.viewPitch = viewPitch;
-    f.layers = layers;
-    return f;
+    return FrameParams{width, height, static_cast<float>(angle()), settings, viewYaw, viewPitch, layers};
 }

@@ -13,7 +13,6 @@
 #include "frame_model.h"
 #include "layers.h"
 #include "offscreen.h"
-#include "options.h"
 #include "probe.h"
 
 namespace {
@@ -23,12 +22,7 @@ const double angles[] = {0.25, 30, 90, 135, 150, 200, 250, 300, 340};
 
 FrameParams frameOf(int width, int height, double angle, const Settings& settings, unsigned layers)
 {
-    SharedOptions o;
-    o.width = width;
-    o.height = height;
-    o.settings = settings;
-    o.layers = layers;
-    return o.frameAt(angle);
+    return FrameParams{width, height, static_cast<float>(angle), settings, 0, 0, layers};
 }
 
 // The settings whose culling the layers must follow.

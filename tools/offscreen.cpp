@@ -138,12 +138,7 @@ Image renderFrame(const FrameParams& frame, Renderer renderer)
 
 Image renderFrame(int width, int height, float angle, const Settings& settings, Renderer renderer)
 {
-    FrameParams frame;
-    frame.width = width;
-    frame.height = height;
-    frame.angle = angle;
-    frame.settings = settings;
-    return renderFrame(frame, renderer);
+    return renderFrame(FrameParams{width, height, angle, settings, 0, 0, 0}, renderer);
 }
 
 std::string glErrors()
