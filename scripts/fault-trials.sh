@@ -83,19 +83,21 @@ for entry in "${faults[@]}"; do
     out=$(xvfb-run -a -s "-noreset" "$work/build/tests/sweep_tests" --gtest_filter="$filter" 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
-    mismatch=$(echo "$out" | grep -m1 -E 'differ from the model')
-    if [ -z "$mismatch" ] && echo "$out" | grep -q '^\[  FAILED  \]'; then
+    # Here-strings, not pipes: grep -q stops reading at its first match, and
+    # under pipefail the writer's broken pipe would turn a match into a miss.
+    mismatch=$(grep -m1 -E 'differ from the model' <<<"$out")
+    if [ -z "$mismatch" ] && grep -q '^\[  FAILED  \]' <<<"$out"; then
       # The assertion's own message: the last line of the first failure.
-      mismatch=$(echo "$out" | awk 'on && (/^\// || /^\[/ || /^$/) { exit }
-        /: Failure$/ { on = 1; next } on { last = $0 } END { print last }')
+      mismatch=$(awk 'on && (/^\// || /^\[/ || /^$/) { exit }
+        /: Failure$/ { on = 1; next } on { last = $0 } END { print last }' <<<"$out")
     fi
     if [ -n "$mismatch" ]; then
       echo "caught: $name"
       echo "    $mismatch"
       caught=$((caught + 1))
-    elif echo "$out" | grep -q '\[  PASSED  \]'; then
+    elif grep -q '\[  PASSED  \]' <<<"$out"; then
       echo "NOT CAUGHT: $name"
-      echo "$out" | grep -E '^\[ +(OK|FAILED|PASSED) +\]' | sed 's/^/    /'
+      grep -E '^\[ +(OK|FAILED|PASSED) +\]' <<<"$out" | sed 's/^/    /'
       failed_to_bite=1
     else
       echo "TRIAL FAILED (no verdict from the sweep): $name"
