@@ -70,25 +70,24 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nframe cost, demo / clear-and-swap:\n");
+        printRatios("demo / clear-and-swap", "BM_DemoFrame", "BM_ClearAndSwap");
+        printRatios("shader renderer / demo's fixed-function calls", "BM_ShaderFrame", "BM_DemoFrame");
+    }
+
+private:
+    // One line per size: the first benchmark's time over the second's.
+    void printRatios(const char* title, const std::string& over, const std::string& under)
+    {
+        std::printf("\nframe cost, %s:\n", title);
         for (const char* size : {"400", "1000", "2000"}) {
-            const double demo = times["BM_DemoFrame/" + std::string(size)];
-            const double floor = times["BM_ClearAndSwap/" + std::string(size)];
-            if (floor > 0) {
-                std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, demo, floor, demo / floor);
-            }
-        }
-        std::printf("\nframe cost, shader renderer / demo's fixed-function calls:\n");
-        for (const char* size : {"400", "1000", "2000"}) {
-            const double shader = times["BM_ShaderFrame/" + std::string(size)];
-            const double demo = times["BM_DemoFrame/" + std::string(size)];
-            if (demo > 0) {
-                std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, shader, demo, shader / demo);
+            const double top = times[over + "/" + size];
+            const double bottom = times[under + "/" + size];
+            if (bottom > 0) {
+                std::printf("  %4s x %-4s  %8.1f us / %8.1f us = %.2f\n", size, size, top, bottom, top / bottom);
             }
         }
     }
 
-private:
     std::map<std::string, double> times;
 };
 
