@@ -7,6 +7,8 @@
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
+#   - the Debian package (./package.sh): lintian, then installed, run and
+#     purged with apt-get (scripts/package-check.sh);
 #   - the web page (./build-web.sh) in headless chromium, the fresh build and
 #     the committed docs/quelvor.html;
 #   - the benchmark, built and run once (figures only; nothing is asserted).
@@ -75,6 +77,9 @@ step "Windows: the cross-built quelvor.exe under wine"
 ./build-windows.sh || fail "the Windows build failed"
 (cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
   fail_tests build "the Windows build did not pass under wine"
+
+step "the Debian package: built, lintian, installed, run, purged"
+scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
 step "the web page: built, then driven in headless chromium against the model"
 ./build-web.sh || fail "the web page did not build"

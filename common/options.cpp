@@ -129,6 +129,8 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
     return true;
 }
 
+const char programVersion[] = QUELVOR_VERSION;
+
 const char sharedUsage[] =
     "  --size WxH                     window size in pixels, each side 1..8192 (default 400x400)\n"
     "settings (the demo's by default):\n"
@@ -136,4 +138,7 @@ const char sharedUsage[] =
     "  --front-face ccw|cw            winding of a front face (default ccw)\n"
     "  --depth reversed|usual|off     reversed: the farther fragment wins (default);\n"
     "                                 usual: the nearer wins; off: the later drawn wins\n"
-    "  --shading flat|smooth          shade model (default flat)\n";
+    "  --shading flat|smooth          shade model (default flat)\n"
+    "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
+    "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
+    "                                 list of normals, winding, outside (default none)\n";

@@ -52,6 +52,9 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
 // The lines of --help for the shared options.
 extern const char sharedUsage[];
 
+// What --version prints after the program's name: "1.0.0".
+extern const char programVersion[];
+
 // Walks a command line of "--flag value" pairs and bare switches.
 class CommandLine {
 public:
@@ -60,6 +63,7 @@ public:
     bool next() { return ++index_ < argc_; }
     std::string flag() const { return argv_[index_]; }
     bool isHelp() const { return flag() == "--help" || flag() == "-h"; }
+    bool isVersion() const { return flag() == "--version"; }
     // Takes the value after the flag; false (and nothing taken) when there
     // is none.
     bool value(std::string* out)

@@ -18,16 +18,27 @@
 
 namespace {
 
-const char usage[] =
-    "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [settings]\n"
-    "  --angle DEG                    start angle in degrees, any finite number (default 0)\n"
-    "  --paused                       start paused\n"
-    "keys: space pause/resume; Right/Left step 0.25 deg; Up/Down 15 deg; + and - double and halve the rate\n"
-    "      c culling back/front/none; f front face ccw/cw; d depth reversed/usual/off; s shading flat/smooth\n"
-    "      n normals, w winding, o outside view (the layers); g renderer fixed/shader; h hide or show the overlay; r "
-    "reset; q or Escape quit; drag with the left button "
-    "to turn the view\n"
-    "options:\n";
+const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [settings]\n"
+                     "The box turns by the clock while the keys and the mouse change how it is drawn.\n"
+                     "The same explorer as one web page to open in a browser: " QUELVOR_PAGE_PATH "\n"
+                     "once installed (docs/quelvor.html in the source).\n"
+                     "\n"
+                     "keys:\n"
+                     "  space                          pause or resume\n"
+                     "  Right, Left                    step 0.25 degrees; Up, Down: 15 degrees\n"
+                     "  +, -                           double or halve the turning rate\n"
+                     "  c, f, d, s                     culling back/front/none; front face ccw/cw;\n"
+                     "                                 depth reversed/usual/off; shading flat/smooth\n"
+                     "  n, w, o                        the layers: normals, winding, outside view\n"
+                     "  g                              renderer fixed/shader\n"
+                     "  h                              hide or show the overlay\n"
+                     "  r                              reset; q or Escape: quit\n"
+                     "  drag with the left button      turn the view\n"
+                     "\n"
+                     "options:\n"
+                     "  --angle DEG                    start angle in degrees, any finite number (default 0)\n"
+                     "  --paused                       start paused\n"
+                     "  --help, --version              print this help or the version, and exit\n";
 
 Explorer state;
 int windowWidth = 400;
@@ -146,6 +157,10 @@ int main(int argc, char** argv)
         if (args.isHelp()) {
             std::fputs(usage, stdout);
             std::fputs(sharedUsage, stdout);
+            return 0;
+        }
+        if (args.isVersion()) {
+            std::printf("quelvor-explore %s\n", programVersion);
             return 0;
         }
         if (flag == "--paused") {

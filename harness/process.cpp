@@ -15,11 +15,26 @@
 
 const std::string Process::unset = "\x01unset";
 
+namespace {
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
 Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
 {
-    char pattern[] = "/tmp/quelvor-stderr-XXXXXX";
-    const int errFd = mkstemp(pattern);
-    stderrPath_ = pattern;
+    char outPattern[] = "/tmp/quelvor-stdout-XXXXXX";
+    const int outFd = mkstemp(outPattern);
+    stdoutPath_ = outPattern;
+    char errPattern[] = "/tmp/quelvor-stderr-XXXXXX";
+    const int errFd = mkstemp(errPattern);
+    stderrPath_ = errPattern;
 
     std::vector<std::string> envText;
     envText.reserve(env.size() + 64);
@@ -65,13 +80,15 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     } else if (pid_ == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
+        dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
-    if (errFd >= 0) {
-        close(errFd);
+    for (const int fd : {outFd, errFd}) {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
 }
 
@@ -108,10 +125,8 @@ Outcome Process::wait(double seconds)
         out.exited = WIFEXITED(rawStatus_);
         out.status = out.exited ? WEXITSTATUS(rawStatus_) : WTERMSIG(rawStatus_);
     }
-    std::ifstream err(stderrPath_);
-    std::stringstream text;
-    text << err.rdbuf();
-    out.stderrText = text.str();
+    out.stdoutText = readWhole(stdoutPath_);
+    out.stderrText = readWhole(stderrPath_);
     return out;
 }
 
@@ -121,5 +136,6 @@ Process::~Process()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    unlink(stdoutPath_.c_str());
     unlink(stderrPath_.c_str());
 }

@@ -13,13 +13,15 @@ struct Outcome {
     bool exited = false;   // ended through exit(), not by a signal
     int status = -1;       // exit status, or the signal number
     double seconds = 0;    // from the wait's start to the end
+    std::string stdoutText;
     std::string stderrText;
     std::string error; // why the process could not be started, if it was not
 };
 
 class Process {
 public:
-    // Runs argv[0] with the given arguments in this process's environment,
+    // Runs argv[0] with the given arguments in this process's environment
+    // (its output and errors kept in files, read back by wait()),
     // changed by `env`: NAME -> value sets, NAME -> "\x01unset" removes.
     // An LD_PRELOAD given here comes before any the environment already has.
     Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
@@ -41,6 +43,7 @@ public:
 private:
     pid_t pid_ = -1; // never signalled or waited for unless positive
     std::string startError_;
+    std::string stdoutPath_;
     std::string stderrPath_;
     bool reaped_ = false;
     int rawStatus_ = 0;

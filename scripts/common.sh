@@ -67,6 +67,7 @@ preset_dir() {
     sanitizers) echo build-asan ;;
     bench) echo build-bench ;;
     portable) echo build-portable ;;
+    package) echo build-package ;;
     windows) echo build-windows/quelvor ;;
     *) echo "no preset '$1'" >&2; return 1 ;;
   esac

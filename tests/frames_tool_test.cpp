@@ -245,6 +245,38 @@ TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
     EXPECT_TRUE(c.ok()) << c.firstProblem;
 }
 
+// --help and --version answer on stdout with status 0, without a display:
+// the man pages are made from them. --help names every option a tool takes,
+// and the explorer's names where its web page is installed.
+TEST_F(FramesToolTest, HelpAndVersionAnswerWithoutADisplay)
+{
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> helpNames;
+    } tools[] = {
+        {QUELVOR_FRAMES, "quelvor-frames", {"--angle", "--turn", "--out", "--sheet", "--gif", "--delay"}},
+        {QUELVOR_EXPLORE, "quelvor-explore", {"--angle", "--paused", "keys:", QUELVOR_PAGE_PATH}},
+    };
+    const std::vector<std::string> shared = {"--size",    "--culling",  "--front-face", "--depth",
+                                             "--shading", "--renderer", "--layers",     "--version"};
+    for (const auto& tool : tools) {
+        Process help({tool.program, "--help"}, {{"DISPLAY", Process::unset}});
+        const Outcome h = help.wait(10);
+        ASSERT_TRUE(h.exited && h.status == 0) << tool.name << ": " << h.stderrText;
+        EXPECT_EQ(h.stdoutText.rfind(std::string("usage: ") + tool.name, 0), 0u) << h.stdoutText;
+        std::vector<std::string> names = tool.helpNames;
+        names.insert(names.end(), shared.begin(), shared.end());
+        for (const std::string& name : names) {
+            EXPECT_NE(h.stdoutText.find(name), std::string::npos) << tool.name << " --help does not name " << name;
+        }
+        Process version({tool.program, "--version"}, {{"DISPLAY", Process::unset}});
+        const Outcome v = version.wait(10);
+        ASSERT_TRUE(v.exited && v.status == 0) << tool.name << ": " << v.stderrText;
+        EXPECT_EQ(v.stdoutText, std::string(tool.name) + " " + QUELVOR_VERSION + "\n");
+    }
+}
+
 // The members are read through GetParam(), which cppcheck does not follow.
 struct BadInput {
     // cppcheck-suppress unusedStructMember

@@ -49,7 +49,9 @@ const char usage[] =
     "  --gif FILE     all frames as one animated GIF that loops for ever; exact colours up to\n"
     "                 256, else the 256 most frequent kept and the rest drawn as the nearest\n"
     "  --delay MS     time per GIF frame, 20..655350 ms, rounded to 10 ms (default: a whole\n"
-    "                 animation lasts 6 s, at least 20 ms a frame)\n";
+    "                 animation lasts 6 s, at least 20 ms a frame)\n"
+    "  --help, --version  print this help or the version, and exit\n"
+    "options:\n";
 
 struct Options : SharedOptions {
     std::string out;
@@ -143,6 +145,10 @@ Options parse(int argc, char** argv)
         if (args.isHelp()) {
             std::fputs(usage, stdout);
             std::fputs(sharedUsage, stdout);
+            std::exit(0);
+        }
+        if (args.isVersion()) {
+            std::printf("quelvor-frames %s\n", programVersion);
             std::exit(0);
         }
         std::string value, why;
