@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "box.h"
@@ -82,6 +83,68 @@ struct Shapes {
         }
     }
 
+    // The part of segment a-b inside the convex polygon, or inside the
+    // rectangle lo-hi: false when none of it is.
+    template <std::size_t N>
+    static bool clip(Point2* a, Point2* b, const std::array<Point2, N>& polygon)
+    {
+        double area = 0;
+        for (std::size_t i = 0; i < N; ++i) {
+            area += polygon[i][0] * polygon[(i + 1) % N][1] - polygon[(i + 1) % N][0] * polygon[i][1];
+        }
+        const double orient = area >= 0 ? 1 : -1;
+        double t0 = 0, t1 = 1;
+        for (std::size_t i = 0; i < N; ++i) {
+            const Point2& p = polygon[i];
+            const Point2& q = polygon[(i + 1) % N];
+            // Inside this side while `side` is not negative; it is affine along a-b.
+            const auto side = [&](const Point2& x) {
+                return orient * ((q[0] - p[0]) * (x[1] - p[1]) - (q[1] - p[1]) * (x[0] - p[0]));
+            };
+            const double fa = side(*a), fb = side(*b);
+            if (fa < 0 && fb < 0) {
+                return false;
+            }
+            if (fa < 0) {
+                t0 = std::max(t0, fa / (fa - fb));
+            } else if (fb < 0) {
+                t1 = std::min(t1, fa / (fa - fb));
+            }
+        }
+        if (t0 >= t1) {
+            return false;
+        }
+        const Point2 from = *a, to = *b;
+        *a = {from[0] + (to[0] - from[0]) * t0, from[1] + (to[1] - from[1]) * t0};
+        *b = {from[0] + (to[0] - from[0]) * t1, from[1] + (to[1] - from[1]) * t1};
+        return true;
+    }
+
+    static bool clip(Point2* a, Point2* b, const Point2& lo, const Point2& hi)
+    {
+        return clip(a, b, std::array<Point2, 4>{lo, Point2{hi[0], lo[1]}, hi, Point2{lo[0], hi[1]}});
+    }
+
+    // Parallel lines at 45 degrees over a convex quad, hatchSpacing apart.
+    void hatch(const std::array<Point2, 4>& quad, const Rgb& c) const
+    {
+        double lo = 1e300, hi = -1e300;
+        for (const Point2& p : quad) {
+            lo = std::min(lo, p[0] - p[1]);
+            hi = std::max(hi, p[0] - p[1]);
+        }
+        // Lines x - y = k, k a whole multiple of the spacing (times the
+        // square root of 2, so that the spacing is across the lines).
+        const double step = hatchSpacing * std::sqrt(2.0);
+        for (double k = std::ceil(lo / step) * step; k <= hi; k += step) {
+            const double reach = 1e5;
+            Point2 a = {k - reach, -reach}, b = {k + reach, reach};
+            if (clip(&a, &b, quad)) {
+                line(a, b, c);
+            }
+        }
+    }
+
     // The digits 1 to 4 as strokes on a 4 x 6 pixel grid, times `scale`,
     // on a dark square so that they read on any colour.
     void digit(int n, const Point2& centre, double scale) const
@@ -150,11 +213,25 @@ std::array<float, 3> centreOf(int f)
     return c;
 }
 
+// The view-direction test: cull by the z of the front normal in eye space,
+// as if the eye were infinitely far away along the view axis.
+bool viewTestCulls(const FrameParams& frame, const Mat4& modelView, const std::array<float, 3>& frontNormal)
+{
+    const double z = modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2];
+    const bool front = z > 0;
+    return frame.settings.culling == Culling::Back ? !front : frame.settings.culling == Culling::Front ? front : false;
+}
+
+// A face covering less than this on the screen is edge-on: nothing of it
+// shows, whatever any test decides.
+constexpr double edgeOnArea = 1;
+
 // The face layers: which faces culling removed, the normals and the winding.
 void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
 {
     LayerShapes& out = *draw.out;
     const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
+    const Mat4 modelView = modelViewMatrix(frame);
     for (int f = 0; f < 4; ++f) {
         LayerShapes::Face& face = out.faces[static_cast<std::size_t>(f)];
         const std::array<Point2, 4> corners = screenCorners(m, f, frame.width, frame.height);
@@ -183,6 +260,7 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
         face.tip[0] = tip[0];
         face.tip[1] = tip[1];
         face.towardViewer = front;
+        face.viewTestCulled = viewTestCulls(frame, modelView, {sign * n[0], sign * n[1], sign * n[2]});
 
         const Rgb colour = rgb(box::faceQuads[f].colour);
         if ((frame.layers & layerNormals) != 0) {
@@ -192,6 +270,28 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
                 }
             }
             draw.arrow({tail[0], tail[1]}, {tip[0], tip[1]}, rgb(arrowColour), 9, face.towardViewer);
+        }
+        if ((frame.layers & layerViewTest) != 0 && face.viewTestCulled != face.culled &&
+            std::abs(face.screenArea) >= edgeOnArea) {
+            if (face.culled) {
+                // Kept by the wrong test: outlined, the outline doubled
+                // inward so that it reads over the rims.
+                const Point2 centre = {tail[0], tail[1]};
+                for (const double inset : {0.0, 1.5}) {
+                    std::array<Point2, 4> q = corners;
+                    for (Point2& p : q) {
+                        const double d = std::hypot(centre[0] - p[0], centre[1] - p[1]);
+                        if (d > 0) {
+                            p = {p[0] + (centre[0] - p[0]) * inset / d, p[1] + (centre[1] - p[1]) * inset / d};
+                        }
+                    }
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        draw.line(q[i], q[(i + 1) % 4], rgb(mistakeColour));
+                    }
+                }
+            } else {
+                draw.hatch(corners, rgb(mistakeColour)); // culled by the wrong test
+            }
         }
         if ((frame.layers & layerWinding) != 0) {
             const double scale = std::max(2.0, std::round(std::min(frame.width, frame.height) / 200.0));
@@ -276,6 +376,32 @@ void outsideLayer(const FrameParams& frame, const Shapes& draw)
         }
     }
 
+    if (frame.settings.projection == Projection::Perspective) {
+        // The eye as a point where it is, and the four edges of its viewing
+        // pyramid out to the far plane, cut at the inset's border.
+        const Mat4 view = viewTurnMatrix(frame);
+        const auto toScene = [&](double x, double y, double z) { // the view's axes, back in the scene
+            return std::array<double, 3>{view[0] * x + view[1] * y + view[2] * z,
+                                         view[4] * x + view[5] * y + view[6] * z,
+                                         view[8] * x + view[9] * y + view[10] * z};
+        };
+        const auto eye = project(camera, eyeInScene(frame));
+        const FrustumView v = frustumView(frame.width, frame.height);
+        const double reach = farDistance / nearDistance; // near-plane extents out to the far plane
+        const Rgb pyramid = {0.85f, 0.85f, 0.85f};
+        for (const auto& [x, y] : {std::pair{v.left, v.bottom}, std::pair{v.right, v.bottom}, std::pair{v.right, v.top},
+                                   std::pair{v.left, v.top}}) {
+            const auto far = project(camera, toScene(x * reach, y * reach, eyeDistance - farDistance));
+            Point2 a = {eye[0], eye[1]}, b = {far[0], far[1]};
+            if (Shapes::clip(&a, &b, lo, hi)) {
+                draw.line(a, b, pyramid);
+            }
+        }
+        const double r = std::max(2.0, side / 60.0);
+        draw.triangle({eye[0] - r, eye[1]}, {eye[0], eye[1] - r}, {eye[0] + r, eye[1]}, white);
+        draw.triangle({eye[0] - r, eye[1]}, {eye[0] + r, eye[1]}, {eye[0], eye[1] + r}, white);
+        return;
+    }
     // The viewer looks along -z of the view; in the scene, before the
     // student's turn, that is the inverse (the transpose) of the turn
     // applied to (0, 0, -1).
@@ -307,6 +433,32 @@ LayerShapes layerShapes(const FrameParams& frame)
         outsideLayer(frame, draw);
     }
     return out;
+}
+
+std::string viewTestMistakes(const FrameParams& frame)
+{
+    FrameParams bare = frame;
+    bare.layers = 0; // the faces' verdicts alone
+    const LayerShapes shapes = layerShapes(bare);
+    std::string words[2]; // wrongly culled, wrongly kept
+    int counts[2] = {0, 0};
+    for (int f = 0; f < 4; ++f) {
+        const LayerShapes::Face& face = shapes.faces[static_cast<std::size_t>(f)];
+        if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnArea) {
+            continue;
+        }
+        const int k = face.viewTestCulled ? 0 : 1;
+        words[k] += std::string(counts[k] == 0 ? "" : " and ") + box::faceQuads[f].name;
+        ++counts[k];
+    }
+    std::string text;
+    for (int k = 0; k < 2; ++k) {
+        if (counts[k] > 0) {
+            text += std::string(text.empty() ? "the view-direction test would wrongly " : "; and wrongly ") +
+                    (k == 0 ? "cull the " : "keep the ") + words[k] + (counts[k] > 1 ? " faces" : " face");
+        }
+    }
+    return text.empty() ? text : text + " here";
 }
 
 std::vector<bool> LayerShapes::mask(int width, int height) const

@@ -10,14 +10,23 @@
 //    quad, and a curved arrow that turns the way they run on the screen;
 //  - outside: an inset that shows the box from a fixed viewpoint outside
 //    it, drawn faces filled and culled ones outlined, with the viewer's
-//    direction as an arrow.
+//    direction as an arrow (orthographic) or the eye as a point with the
+//    edges of its viewing pyramid (perspective);
+//  - view-test: where the test most students write first ("cull a face
+//    whose front normal points away along the view direction", which
+//    ignores where the eye is) would decide otherwise than GL: red hatching
+//    over a face it would wrongly cull, a red outline round a culled face it
+//    would wrongly keep. In the orthographic view the two always agree.
 //
 // Which faces are culled is decided as GL decides it: by the sign of the
-// quad's area on the screen, the front-face rule and the culling mode.
+// quad's area on the screen, the front-face rule and the culling mode. That
+// sign is the same as asking whether the eye lies on the front side of the
+// face's plane.
 #ifndef QUELVOR_LAYERS_H
 #define QUELVOR_LAYERS_H
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "frame_params.h"
@@ -42,6 +51,10 @@ struct LayerShapes {
         double tail[2] = {0, 0};   // the normal arrow in window pixels
         double tip[2] = {0, 0};
         int turn = 0; // the winding arrow: +1 counter-clockwise, -1 clockwise
+        // The view-direction test's verdict: culled when its front normal
+        // points away from the viewer along the view direction (its eye-space
+        // z), wherever the eye is. Wrong where it differs from `culled`.
+        bool viewTestCulled = false;
     };
     std::array<Face, 4> faces{};
 
@@ -67,8 +80,17 @@ constexpr double viewerTo = 20;
 // The colour of the normal arrows: orange, which reads on blue, pink,
 // green, magenta and black alike.
 constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
+// The view-direction test's mistakes: red, unlike any face, rim or arrow.
+constexpr float mistakeColour[3] = {1.0f, 0.1f, 0.1f};
+// Pixels between the lines of the hatching over a face wrongly culled.
+constexpr double hatchSpacing = 7;
 
 // The shapes of the layers the frame asks for (none when frame.layers is 0).
 LayerShapes layerShapes(const FrameParams& frame);
+
+// Where the view-direction test goes wrong in this frame, in words: "the
+// view-direction test would wrongly cull the right face here" (or keep; or
+// two faces), or "" where it agrees with GL on every face.
+std::string viewTestMistakes(const FrameParams& frame);
 
 #endif

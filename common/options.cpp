@@ -74,7 +74,7 @@ bool parseLayers(const std::string& text, unsigned* layers)
         return true;
     }
     const std::pair<const char*, unsigned> names[] = {
-        {"normals", layerNormals}, {"winding", layerWinding}, {"outside", layerOutside}};
+        {"normals", layerNormals}, {"winding", layerWinding}, {"outside", layerOutside}, {"view-test", layerViewTest}};
     unsigned bits = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -121,7 +121,7 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         take(flag, value, &o->renderer, why);
     } else if (flag == "--layers") {
         if (!parseLayers(value, &o->layers)) {
-            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside";
+            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside, view-test";
         }
     } else {
         return false;
@@ -139,6 +139,8 @@ const char sharedUsage[] =
     "  --depth reversed|usual|off     reversed: the farther fragment wins (default);\n"
     "                                 usual: the nearer wins; off: the later drawn wins\n"
     "  --shading flat|smooth          shade model (default flat)\n"
+    "  --projection ortho|perspective the demo's orthographic view (default), or an eye 40 units\n"
+    "                                 from the box's centre\n"
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
-    "                                 list of normals, winding, outside (default none)\n";
+    "                                 list of normals, winding, outside, view-test (default none)\n";

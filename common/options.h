@@ -24,7 +24,7 @@ bool parseSize(const std::string& text, int maxSide, int* width, int* height);
 // Returns true when `flag` names a setting (then *why is "" or the refusal).
 bool parseSettingOption(const std::string& flag, const std::string& value, Settings* settings, std::string* why);
 
-// "normals,winding,outside" (any of them, in any order) or "none", as
+// "normals,winding,outside,view-test" (any of them, in any order) or "none", as
 // LayerBits; false for anything else.
 bool parseLayers(const std::string& text, unsigned* layers);
 

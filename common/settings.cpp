@@ -5,7 +5,7 @@
 
 std::string describeChanges(const Settings& s)
 {
-    int demoValues[4] = {};
+    int demoValues[settingKinds] = {};
     int i = 0;
     const Settings demo;
     forEachSetting(demo, [&](const char*, const char*, auto value) { demoValues[i++] = static_cast<int>(value); });

@@ -17,16 +17,21 @@ enum class FrontFace { Ccw, Cw };
 // Off: no depth test, so the fragment drawn later wins.
 enum class DepthOrder { Reversed, Usual, Off };
 enum class Shading { Flat, Smooth };
+// Ortho: the demo's orthographic view. Perspective: an eye on the view axis,
+// 40 units from the box's centre (common/view.h).
+enum class Projection { Ortho, Perspective };
 
 struct Settings {
     Culling culling = Culling::Back;
     FrontFace frontFace = FrontFace::Ccw;
     DepthOrder depth = DepthOrder::Reversed;
     Shading shading = Shading::Flat;
+    Projection projection = Projection::Ortho;
 
     bool operator==(const Settings& o) const
     {
-        return culling == o.culling && frontFace == o.frontFace && depth == o.depth && shading == o.shading;
+        return culling == o.culling && frontFace == o.frontFace && depth == o.depth && shading == o.shading &&
+               projection == o.projection;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -49,6 +54,10 @@ struct SettingNames<DepthOrder> {
 template <>
 struct SettingNames<Shading> {
     static constexpr const char* list[] = {"flat", "smooth"};
+};
+template <>
+struct SettingNames<Projection> {
+    static constexpr const char* list[] = {"ortho", "perspective"};
 };
 
 template <typename Setting>
@@ -96,8 +105,9 @@ std::string settingChoices()
 
 // Calls f(option, label, value) for each setting of s in a fixed order:
 // ("culling", "culling", s.culling), ("front-face", "front face",
-// s.frontFace), ("depth", ...), ("shading", ...). The one list of the
-// settings: naming, parsing, describing and cycling them all start here.
+// s.frontFace), ("depth", ...), ("shading", ...), ("projection", ...). The
+// one list of the settings: naming, parsing, describing and cycling them
+// all start here.
 template <typename SettingsRef, typename F>
 void forEachSetting(SettingsRef& s, F&& f)
 {
@@ -105,15 +115,19 @@ void forEachSetting(SettingsRef& s, F&& f)
     f("front-face", "front face", s.frontFace);
     f("depth", "depth", s.depth);
     f("shading", "shading", s.shading);
+    f("projection", "projection", s.projection);
 }
+
+// How many settings forEachSetting visits.
+constexpr int settingKinds = 5;
 
 // The settings that differ from the demo's, as "culling none, depth usual";
 // "" for the demo's own settings.
 std::string describeChanges(const Settings& s);
 
-// Every combination, the demo's first: 3 x 2 x 3 x 2 = 36.
-constexpr int settingsCombinations =
-    settingCount<Culling>() * settingCount<FrontFace>() * settingCount<DepthOrder>() * settingCount<Shading>();
+// Every combination, the demo's first: 3 x 2 x 3 x 2 x 2 = 72.
+constexpr int settingsCombinations = settingCount<Culling>() * settingCount<FrontFace>() * settingCount<DepthOrder>() *
+                                     settingCount<Shading>() * settingCount<Projection>();
 Settings settingsCombination(int index);
 
 #endif

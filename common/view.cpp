@@ -37,6 +37,22 @@ OrthoView orthoView(int width, int height)
     return v;
 }
 
+FrustumView frustumView(int width, int height)
+{
+    // Similar triangles: what spans 2 x 25 units at the box's centre, 40
+    // from the eye, spans half that at the near plane, 20 from it.
+    const OrthoView o = orthoView(width, height);
+    const double share = nearDistance / eyeDistance;
+    FrustumView v;
+    v.width = o.width;
+    v.height = o.height;
+    v.left = o.left * share;
+    v.right = o.right * share;
+    v.bottom = o.bottom * share;
+    v.top = o.top * share;
+    return v;
+}
+
 Mat4 multiply(const Mat4& a, const Mat4& b)
 {
     Mat4 m{};
@@ -63,6 +79,29 @@ Mat4 orthoMatrix(const OrthoView& v)
     m[13] = static_cast<float>(-(v.top + v.bottom) / h);
     m[14] = static_cast<float>(-(v.farPlane + v.nearPlane) / d);
     m[15] = 1;
+    return m;
+}
+
+Mat4 frustumMatrix(const FrustumView& v)
+{
+    const double w = v.right - v.left, h = v.top - v.bottom, d = v.farPlane - v.nearPlane;
+    Mat4 m{};
+    m[0] = static_cast<float>(2 * v.nearPlane / w);
+    m[5] = static_cast<float>(2 * v.nearPlane / h);
+    m[8] = static_cast<float>((v.right + v.left) / w);
+    m[9] = static_cast<float>((v.top + v.bottom) / h);
+    m[10] = static_cast<float>(-(v.farPlane + v.nearPlane) / d);
+    m[11] = -1;
+    m[14] = static_cast<float>(-2 * v.farPlane * v.nearPlane / d);
+    return m;
+}
+
+Mat4 translationMatrix(double x, double y, double z)
+{
+    Mat4 m = rotationMatrix(0, 1, 0, 0);
+    m[12] = static_cast<float>(x);
+    m[13] = static_cast<float>(y);
+    m[14] = static_cast<float>(z);
     return m;
 }
 
@@ -120,19 +159,53 @@ Mat4 viewTurnMatrix(const FrameParams& f)
     return multiply(rotationMatrix(f.viewPitch, 1, 0, 0), rotationMatrix(f.viewYaw, 0, 1, 0));
 }
 
-Mat4 frameMatrix(const FrameParams& f)
+Mat4 projectionMatrix(const FrameParams& f)
 {
-    Mat4 projection = orthoMatrix(orthoView(f.width, f.height));
-    if (f.settings.depth == DepthOrder::Usual) {
-        projection = flipDepth(projection); // near and far in the usual order
+    if (f.settings.projection == Projection::Perspective) {
+        const Mat4 frustum = frustumMatrix(frustumView(f.width, f.height));
+        // The frustum's depth grows away from the eye: flipped, the
+        // farther fragment wins under the same less-than test.
+        return f.settings.depth == DepthOrder::Reversed ? flipDepth(frustum) : frustum;
     }
-    Mat4 m = projection;
+    const Mat4 ortho = orthoMatrix(orthoView(f.width, f.height));
+    return f.settings.depth == DepthOrder::Usual ? flipDepth(ortho) : ortho; // near and far in the usual order
+}
+
+namespace {
+
+// m times the steps from model to eye space, one at a time in the order the
+// fixed pipeline multiplies them.
+Mat4 withModelView(Mat4 m, const FrameParams& f)
+{
+    if (f.settings.projection == Projection::Perspective) {
+        m = multiply(m, translationMatrix(0, 0, -eyeDistance)); // the eye steps back from the box
+    }
     if (f.viewPitch != 0 || f.viewYaw != 0) { // the student's view, outside the demo's turn
         m = multiply(m, rotationMatrix(f.viewPitch, 1, 0, 0));
         m = multiply(m, rotationMatrix(f.viewYaw, 0, 1, 0));
     }
     m = multiply(m, rotationMatrix(box::tiltDegrees, 1, 0, 0));
     return multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+}
+
+} // namespace
+
+Mat4 modelViewMatrix(const FrameParams& f)
+{
+    return withModelView(rotationMatrix(0, 1, 0, 0), f);
+}
+
+Mat4 frameMatrix(const FrameParams& f)
+{
+    return withModelView(projectionMatrix(f), f);
+}
+
+std::array<double, 3> eyeInScene(const FrameParams& f)
+{
+    // The view turn is a rotation: its inverse is its transpose, so the eye
+    // at (0, 0, d) of the view sits at d times the turn's third row.
+    const Mat4 view = viewTurnMatrix(f);
+    return {view[2] * eyeDistance, view[6] * eyeDistance, view[10] * eyeDistance};
 }
 
 std::array<double, 3> toWindow(const Mat4& m, const float* p, int width, int height)

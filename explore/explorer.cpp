@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "layers.h"
 #include "options.h"
 
 namespace {
@@ -93,6 +94,9 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 's':
         settings.shading = nextSetting(settings.shading);
         return true;
+    case 'p':
+        settings.projection = nextSetting(settings.projection);
+        return true;
     case 'g':
         renderer = nextSetting(renderer);
         return true;
@@ -107,6 +111,9 @@ bool Explorer::key(unsigned char key, double nowMs)
         return true;
     case 'o':
         layers ^= layerOutside;
+        return true;
+    case 'v':
+        layers ^= layerViewTest;
         return true;
     case 'r':
         // Back to the demo's picture at 0 degrees; paused or running, the
@@ -155,6 +162,15 @@ void Explorer::drag(int dx, int dy)
 
 std::string Explorer::hint() const
 {
+    if ((layers & layerViewTest) != 0) {
+        // What the layer marks comes first: it changes with the angle.
+        const std::string mistakes = viewTestMistakes(frame(400, 400));
+        if (!mistakes.empty()) {
+            return mistakes;
+        }
+        return settings.projection == Projection::Ortho ? "ortho: the view-direction test is always right here"
+                                                        : "view-direction test: right at this angle; turn the box";
+    }
     const bool outerSidesDrawn = (settings.culling == Culling::Front) != (settings.frontFace == FrontFace::Cw);
     if (settings.culling == Culling::None) {
         return "culling off: outer faces show; depth decides overlaps";
@@ -175,6 +191,9 @@ std::string Explorer::hint() const
     if (settings.frontFace == FrontFace::Cw) {
         return "front culling and a cw front face: the demo again";
     }
+    if (settings.projection == Projection::Perspective) {
+        return "perspective: v shows where the view-direction test fails";
+    }
     return "the demo: only inner sides; the farther fragment wins";
 }
 
@@ -188,13 +207,13 @@ std::vector<std::string> Explorer::statusLines() const
     }
     return {std::string(status) + "    g renderer " + settingName(renderer),
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
-                settingName(settings.frontFace),
+                settingName(settings.frontFace) + "    p " + settingName(settings.projection),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading)};
 }
 
 std::vector<std::string> Explorer::helpLines() const
 {
-    return {hint(), "space pause, arrows turn, +/- rate, g renderer", "n w o layers, drag, r reset, h hide, q quit"};
+    return {hint(), "space pause, arrows turn, +/- rate, g renderer", "n w o v layers, drag, r reset, h hide, q quit"};
 }
 
 FrameParams Explorer::frame(int width, int height) const

@@ -26,7 +26,7 @@ struct Explorer {
     double rate = defaultRate;
     bool paused = false;
     bool overlay = true;
-    unsigned layers = 0;  // LayerBits: n, w and o switch them
+    unsigned layers = 0;  // LayerBits: n, w, o and v switch them
     double viewYaw = 0;   // degrees about the screen's vertical, from dragging
     double viewPitch = 0; // degrees about the screen's horizontal
     bool quit = false;

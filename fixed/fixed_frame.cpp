@@ -34,15 +34,28 @@ void pushRenderSettings(const Settings& s)
 
 // After reshapeView: for the usual depth order, flips z in the projection
 // that reshapeView built, so that window depth grows away from the viewer.
-// Leaves the matrix mode at GL_MODELVIEW.
-void applyViewSettings(const Settings& s)
+// In perspective, replaces it with the frustum (flipped for the reversed
+// order, since a frustum's depth grows away from the eye) and steps the eye
+// back from the box. Leaves the matrix mode at GL_MODELVIEW.
+void applyViewSettings(const FrameParams& frame)
 {
-    if (s.depth == DepthOrder::Usual) {
-        // Window depth = -(z of the demo's projection): near and far swap,
-        // and with the same less-than test the nearer fragment wins.
+    const Settings& s = frame.settings;
+    // Window depth = -(z of the projection it multiplies): near and far
+    // swap, and with the same less-than test the other fragment wins.
+    const GLdouble flipZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    if (s.projection == Projection::Perspective) {
+        const FrustumView v = frustumView(frame.width, frame.height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (s.depth == DepthOrder::Reversed) {
+            glMultMatrixd(flipZ);
+        }
+        glFrustum(v.left, v.right, v.bottom, v.top, v.nearPlane, v.farPlane);
+        glMatrixMode(GL_MODELVIEW);
+        glTranslated(0, 0, -eyeDistance);
+    } else if (s.depth == DepthOrder::Usual) {
         GLdouble demo[16];
         glGetDoublev(GL_PROJECTION_MATRIX, demo);
-        const GLdouble flipZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(flipZ);
         glMultMatrixd(demo);
@@ -81,7 +94,7 @@ void drawFixedFrame(const FrameParams& frame)
 {
     pushRenderSettings(frame.settings);
     reshapeView(frame.width, frame.height);
-    applyViewSettings(frame.settings);
+    applyViewSettings(frame);
     // The student's view turns the whole scene: applied before (outside)
     // the demo's tilt and spin, which drawBoxAt adds on top of it.
     if (frame.viewPitch != 0 || frame.viewYaw != 0) {

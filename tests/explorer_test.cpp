@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explorer.h"
@@ -36,12 +37,14 @@ struct KeyCase {
     bool paused;
     bool overlay;
     bool quit;
+    Projection projection = Projection::Ortho;
 };
 
 const Culling back = Culling::Back, front = Culling::Front, none = Culling::None;
 const FrontFace ccw = FrontFace::Ccw, cw = FrontFace::Cw;
 const DepthOrder reversed = DepthOrder::Reversed, usual = DepthOrder::Usual, off = DepthOrder::Off;
 const Shading flat = Shading::Flat, smooth = Shading::Smooth;
+const Projection perspective = Projection::Perspective;
 
 // clang-format off
 const KeyCase keyCases[] = {
@@ -57,6 +60,8 @@ const KeyCase keyCases[] = {
     {"d wraps",              {k('d'), k('d'), k('d')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
     {"s toggles",            {k('s')},                                  back,  ccw, reversed, smooth, 0,      30,    true,  true,  false},
     {"s back",               {k('s'), k('s')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"p toggles",            {k('p')},                                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false, perspective},
+    {"p back",               {k('p'), k('p')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
     {"h hides",              {k('h')},                                  back,  ccw, reversed, flat,   0,      30,    true,  false, false},
     {"h shows again",        {k('h'), k('h')},                          back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
     {"space resumes",        {k(' ')},                                  back,  ccw, reversed, flat,   0,      30,    false, true,  false},
@@ -75,6 +80,7 @@ const KeyCase keyCases[] = {
     {"r resets settings, angle and rate, keeps paused and the overlay",
                              {k('c'), k('f'), k('d'), k('s'), a(Arrow::Up), k('+'), k('h'), k('r')},
                                                                         back,  ccw, reversed, flat,   0,      30,    true,  false, false},
+    {"r resets the projection", {k('p'), k('v'), k('r')},               back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
     {"r keeps running",      {k(' '), k('d'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    false, true,  false},
     {"q quits",              {k('q')},                                  back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
     {"escape quits",         {k(27)},                                   back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
@@ -100,6 +106,7 @@ TEST_P(ExplorerKeys, ChangeExactlyWhatTheyShould)
     EXPECT_EQ(e.settings.frontFace, c.frontFace);
     EXPECT_EQ(e.settings.depth, c.depth);
     EXPECT_EQ(e.settings.shading, c.shading);
+    EXPECT_EQ(e.settings.projection, c.projection);
     EXPECT_EQ(e.angle(), c.angle);
     EXPECT_EQ(e.rate, c.rate);
     EXPECT_EQ(e.paused, c.paused);
@@ -194,8 +201,16 @@ TEST(ExplorerTest, TheHintFollowsTheSettings)
         const char* hint;
     };
     const Case cases[] = {
-        {"", "the demo"},         {"cc", "culling off"}, {"c", "culling front"}, {"f", "front face cw"},
-        {"cf", "the demo again"}, {"d", "usual depth"},  {"dd", "depth off"},    {"s", "smooth shading"},
+        {"", "the demo"},
+        {"cc", "culling off"},
+        {"c", "culling front"},
+        {"f", "front face cw"},
+        {"cf", "the demo again"},
+        {"d", "usual depth"},
+        {"dd", "depth off"},
+        {"s", "smooth shading"},
+        {"p", "perspective: v shows where the view-direction test fails"},
+        {"v", "ortho: the view-direction test is always right here"},
     };
     for (const Case& c : cases) {
         Explorer e;
@@ -204,6 +219,54 @@ TEST(ExplorerTest, TheHintFollowsTheSettings)
             e.key(static_cast<unsigned char>(*key), 0);
         }
         EXPECT_NE(e.hint().find(c.hint), std::string::npos) << "keys '" << c.keys << "': " << e.hint();
+    }
+}
+
+// n, w, o and v switch their layers, each on its own.
+TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
+{
+    const std::pair<const char*, unsigned> cases[] = {
+        {"n", layerNormals},
+        {"nw", layerNormals | layerWinding},
+        {"o", layerOutside},
+        {"v", layerViewTest},
+        {"vv", 0},
+        {"nwov", layerNormals | layerWinding | layerOutside | layerViewTest},
+        {"nwovn", layerWinding | layerOutside | layerViewTest},
+    };
+    for (const auto& [keys, layers] : cases) {
+        Explorer e;
+        e.start(0, true, 0);
+        for (const char* key = keys; *key; ++key) {
+            EXPECT_TRUE(e.key(static_cast<unsigned char>(*key), 0)) << "key " << *key;
+        }
+        EXPECT_EQ(e.layers, layers) << "keys '" << keys << "'";
+    }
+}
+
+// With the view-direction test's layer on, the hint says where that test
+// goes wrong at the angle shown: in perspective at 40 degrees the bottom
+// face is drawn (the eye is on its inner side) but its normal points away
+// along the view; at 90 degrees the two tests agree.
+TEST(ExplorerTest, WithTheViewTestLayerTheHintNamesTheFaceThatTestGetsWrong)
+{
+    const struct {
+        double angle;
+        const char* keys;
+        const char* hint;
+    } cases[] = {
+        {40, "v", "ortho: the view-direction test is always right here"},
+        {40, "pv", "the view-direction test would wrongly cull the bottom face here"},
+        {90, "pv", "view-direction test: right at this angle"},
+        {40, "pvc", "the view-direction test would wrongly keep the bottom face here"},
+    };
+    for (const auto& c : cases) {
+        Explorer e;
+        e.start(c.angle, true, 0);
+        for (const char* key = c.keys; *key; ++key) {
+            e.key(static_cast<unsigned char>(*key), 0);
+        }
+        EXPECT_EQ(e.hint().rfind(c.hint, 0), 0u) << c.angle << " deg, keys '" << c.keys << "': " << e.hint();
     }
 }
 

@@ -126,24 +126,35 @@ Vec3 toEye(const Vec3& model, double angleDeg)
     return rotate(spun, {1, 0, 0}, -30.0);
 }
 
-Vec3 toWindow(const Vec3& eye, int width, int height)
+Vec3 toWindow(const Vec3& eye, int width, int height, Projection projection)
 {
     const double aspect = static_cast<double>(width) / height;
     const double hx = width > height ? halfView * aspect : halfView;
     const double hy = width > height ? halfView : halfView / aspect;
-    return {(eye.x / hx + 1.0) * width / 2.0, (eye.y / hy + 1.0) * height / 2.0, eye.z};
+    // Similar triangles: a point nearer the eye than the box's centre looks
+    // larger, by the ratio of the two distances from the eye.
+    const double k = projection == Projection::Perspective ? eyeZ / (eyeZ - eye.z) : 1.0;
+    return {(k * eye.x / hx + 1.0) * width / 2.0, (k * eye.y / hy + 1.0) * height / 2.0, eye.z};
 }
 
-double inwardFacing(Face face, double angleDeg)
+double inwardFacing(Face face, double angleDeg, Projection projection)
 {
-    return toEye(-1.0 * faces[face].outward, angleDeg).z;
+    const Vec3 inward = toEye(-1.0 * faces[face].outward, angleDeg);
+    if (projection == Projection::Ortho) {
+        return inward.z;
+    }
+    // The eye sees the inner side exactly while it lies on the inner side
+    // of the face's plane.
+    const Vec3 toViewer = Vec3{0, 0, eyeZ} - toEye(halfEdge * faces[face].outward, angleDeg);
+    const double distance = std::sqrt(toViewer.x * toViewer.x + toViewer.y * toViewer.y + toViewer.z * toViewer.z);
+    return (inward.x * toViewer.x + inward.y * toViewer.y + inward.z * toViewer.z) / distance;
 }
 
-FaceSet facesFilled(double angleDeg)
+FaceSet facesFilled(double angleDeg, Projection projection)
 {
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
-        set[f] = inwardFacing(static_cast<Face>(f), angleDeg) > 0;
+        set[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection) > 0;
     }
     return set;
 }
@@ -163,7 +174,7 @@ FaceSet facesDrawn(double angleDeg, const Settings& settings)
 {
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
-        const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg) > 0;
+        const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg, settings.projection) > 0;
         const bool frontTowardViewer = innerTowardViewer != (settings.frontFace == FrontFace::Cw);
         switch (settings.culling) {
         case Culling::Back:
@@ -182,15 +193,40 @@ FaceSet facesDrawn(double angleDeg, const Settings& settings)
 
 namespace {
 
-// Eye-space z of a face's plane under the eye-space point (ex, ey).
-double faceDepth(Face f, double angleDeg, double ex, double ey)
+// Where the ray of a pixel meets a face's plane, in eye space. The ray
+// passes through (ex, ey) in the plane z = 0 through the box's centre:
+// straight along -z in the orthographic view, from the eye in perspective.
+Vec3 onFacePlane(Face f, double angleDeg, Projection projection, double ex, double ey)
 {
     const Vec3 n = toEye(-1.0 * faces[f].outward, angleDeg);
     const Vec3 c = toEye(halfEdge * faces[f].outward, angleDeg);
-    return c.z - (n.x * (ex - c.x) + n.y * (ey - c.y)) / n.z;
+    if (projection == Projection::Ortho) {
+        return {ex, ey, c.z - (n.x * (ex - c.x) + n.y * (ey - c.y)) / n.z};
+    }
+    const Vec3 eye = {0, 0, eyeZ};
+    const Vec3 along = Vec3{ex, ey, 0} - eye;
+    const Vec3 toPlane = c - eye;
+    const double s =
+        (n.x * toPlane.x + n.y * toPlane.y + n.z * toPlane.z) / (n.x * along.x + n.y * along.y + n.z * along.z);
+    return eye + s * along;
 }
 
-// Window (x, y) back to eye-space x and y.
+// Eye-space z of a face's plane along that ray: the larger, the nearer the
+// viewer.
+double faceDepth(Face f, double angleDeg, Projection projection, double ex, double ey)
+{
+    return onFacePlane(f, angleDeg, projection, ex, ey).z;
+}
+
+// Eye space back to the model: the tilt undone, then the spin.
+Vec3 toModel(const Vec3& eye, double angleDeg)
+{
+    const double s = 1.0 / std::sqrt(3.0);
+    return rotate(rotate(eye, {1, 0, 0}, 30.0), {s, s, s}, -angleDeg);
+}
+
+// Window (x, y) back to eye-space x and y in the plane through the box's
+// centre, where both projections span the same 50 units.
 void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
 {
     const double aspect = static_cast<double>(width) / height;
@@ -233,13 +269,14 @@ struct Projected {
 
 Projected project(const Prediction* out, int width, int height, double angleDeg)
 {
+    const Projection projection = out->settings.projection;
     Projected pr;
     for (int f = 0; f < FaceCount; ++f) {
         const auto corners = faceCorners(static_cast<Face>(f));
-        pr.facing[f] = inwardFacing(static_cast<Face>(f), angleDeg);
+        pr.facing[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection);
         for (int i = 0; i < 4; ++i) {
             pr.eyeCorners[f][i] = toEye(corners[i], angleDeg);
-            pr.winCorners[f][i] = toWindow(pr.eyeCorners[f][i], width, height);
+            pr.winCorners[f][i] = toWindow(pr.eyeCorners[f][i], width, height, projection);
         }
         // A face about to turn in or out is a sliver: keep its pr.edges in the
         // band whichever side of edge-on it is.
@@ -255,8 +292,8 @@ Projected project(const Prediction* out, int width, int height, double angleDeg)
     const auto rims = rimEdges();
     for (int r = 0; r < 8; ++r) {
         pr.rimEye[r] = {toEye(rims[r][0], angleDeg), toEye(rims[r][1], angleDeg)};
-        const Vec3 a = toWindow(pr.rimEye[r][0], width, height);
-        const Vec3 b = toWindow(pr.rimEye[r][1], width, height);
+        const Vec3 a = toWindow(pr.rimEye[r][0], width, height, projection);
+        const Vec3 b = toWindow(pr.rimEye[r][1], width, height, projection);
         pr.edges.push_back({a.x, a.y, b.x, b.y});
     }
 
@@ -267,7 +304,11 @@ void fitRightGradient(const Projected& pr, Prediction* out)
 {
     // The right face's model z over the window, from three of its corners:
     // corners 0 and 1 lie at z = +10, 2 and 3 at z = -10 (see faceCorners).
-    if (out->settings.shading == Shading::Smooth) {
+    // In perspective it is no affine function of the window: colourAt finds
+    // it along the pixel's ray instead.
+    if (out->settings.shading == Shading::Smooth && out->settings.projection == Projection::Perspective) {
+        out->rightGradient = true;
+    } else if (out->settings.shading == Shading::Smooth) {
         const auto& w = pr.winCorners[Right];
         const double z[3] = {halfEdge, halfEdge, -halfEdge};
         const double det = (w[1].x - w[0].x) * (w[2].y - w[0].y) - (w[2].x - w[0].x) * (w[1].y - w[0].y);
@@ -312,7 +353,7 @@ void fillFaces(const Projected& pr, int width, int height, double angleDeg, Pred
                 const std::size_t i = static_cast<std::size_t>(y) * width + x;
                 double ex = 0, ey = 0;
                 toEyeXY(x + 0.5, y + 0.5, width, height, &ex, &ey);
-                const double z = faceDepth(static_cast<Face>(f), angleDeg, ex, ey);
+                const double z = faceDepth(static_cast<Face>(f), angleDeg, out->settings.projection, ex, ey);
                 if (out->pixels[i] == background || replaces(out->settings.depth, z, heldZ[i])) {
                     out->pixels[i] = static_cast<std::int8_t>(f);
                     heldZ[i] = z;
@@ -377,7 +418,19 @@ void sampleRims(const Projected& pr, int width, int height, double angleDeg, Pre
             if (!clear) {
                 continue;
             }
-            const Vec3 eye = pr.rimEye[r][0] + t * (pr.rimEye[r][1] - pr.rimEye[r][0]);
+            // The rim's point under (px, py): a fraction t of the way on
+            // the screen is a fraction u of the way in space, the same in
+            // the orthographic view and nearer the far end in perspective.
+            const Vec3& p0 = pr.rimEye[r][0];
+            const Vec3& p1 = pr.rimEye[r][1];
+            double u = t;
+            if (out->settings.projection == Projection::Perspective) {
+                const double d0 = eyeZ - p0.z, d1 = eyeZ - p1.z; // distances from the eye along the view
+                u = t * d0 / ((1 - t) * d1 + t * d0);
+            }
+            const Vec3 eye = p0 + u * (p1 - p0);
+            double ex = 0, ey = 0;
+            toEyeXY(px, py, width, height, &ex, &ey);
             int winner = -1;
             double winnerZ = 0;
             bool slanted = false;
@@ -386,7 +439,7 @@ void sampleRims(const Projected& pr, int width, int height, double angleDeg, Pre
                     continue;
                 }
                 slanted = slanted || std::abs(pr.facing[f]) < 0.05;
-                const double z = faceDepth(static_cast<Face>(f), angleDeg, eye.x, eye.y);
+                const double z = faceDepth(static_cast<Face>(f), angleDeg, out->settings.projection, ex, ey);
                 if (winner < 0 || replaces(out->settings.depth, z, winnerZ)) {
                     winner = f;
                     winnerZ = z;
@@ -437,7 +490,12 @@ Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y)
         return black;
     }
     if (cls == Right && p.rightGradient) {
-        const double z = p.rightZ[0] * x + p.rightZ[1] * y + p.rightZ[2];
+        double z = p.rightZ[0] * x + p.rightZ[1] * y + p.rightZ[2];
+        if (p.settings.projection == Projection::Perspective) {
+            double ex = 0, ey = 0;
+            toEyeXY(x, y, p.width, p.height, &ex, &ey);
+            z = toModel(onFacePlane(Right, p.angle, Projection::Perspective, ex, ey), p.angle).z;
+        }
         const double t = std::clamp((halfEdge - z) / (2 * halfEdge), 0.0, 1.0); // 0 green, 1 magenta
         const auto level = [](double v) {
             return static_cast<std::uint8_t>(std::lround(255.0 * v));
@@ -465,11 +523,11 @@ int faceAt(double x, double y, int width, int height, double angleDeg, double ma
     return -1;
 }
 
-std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height)
+std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height, Projection projection)
 {
     std::array<Vec3, 4> out = faceCorners(face);
     for (Vec3& c : out) {
-        c = toWindow(toEye(c, angleDeg), width, height);
+        c = toWindow(toEye(c, angleDeg), width, height, projection);
     }
     return out;
 }

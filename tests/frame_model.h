@@ -1,9 +1,10 @@
 // An independent software model of what one frame must show.
 //
 // It is built from the box's geometry alone (face planes with inward normals,
-// the rim edges, the tilt, the spin and the orthographic view) and shares no
-// code or vertex table with the program, so a slip in the program's tables,
-// winding, colours, projection or depth direction shows up as a mismatch.
+// the rim edges, the tilt, the spin, and the orthographic view or an eye 40
+// units from the box's centre) and shares no code or vertex table with the
+// program, so a slip in the program's tables, winding, colours, projection
+// or depth direction shows up as a mismatch.
 //
 // It also predicts the box under the other drawing settings (which faces are
 // rasterised, which fragment wins where they overlap, the rims, smooth
@@ -48,20 +49,28 @@ using FaceSet = std::array<bool, FaceCount>;
 // Model point -> eye space: spin about (1,1,1), then tilt -30 deg about x.
 Vec3 toEye(const Vec3& model, double angleDeg);
 
-// Eye space -> window pixels (origin at the bottom-left corner, as OpenGL
-// reads pixels back); z is carried through unchanged.
-Vec3 toWindow(const Vec3& eye, int width, int height);
+// Where the eye is in perspective, in eye space: on the z axis, 40 units
+// from the box's centre, looking along -z.
+constexpr double eyeZ = 40.0;
 
-// z of the face's inward normal in eye space: positive while its inner side
-// is turned toward the viewer, who looks along -z.
-double inwardFacing(Face face, double angleDeg);
+// Eye space -> window pixels (origin at the bottom-left corner, as OpenGL
+// reads pixels back); z is carried through unchanged. Orthographic: 50
+// units across the shorter side. Perspective: the same 50 units across at
+// the plane through the box's centre, less nearer the eye and more beyond.
+Vec3 toWindow(const Vec3& eye, int width, int height, Projection projection = Projection::Ortho);
+
+// How far the face's inner side is turned toward the viewer: positive while
+// it is. Orthographic, the z of the inward normal in eye space (the viewer
+// looks along -z); in perspective, the cosine between the inward normal and
+// the way from the face's centre to the eye.
+double inwardFacing(Face face, double angleDeg, Projection projection = Projection::Ortho);
 
 // The faces whose inner side is turned toward the viewer.
-FaceSet facesFilled(double angleDeg);
+FaceSet facesFilled(double angleDeg, Projection projection = Projection::Ortho);
 
-// The faces rasterised under the settings' culling and winding. Every face
-// is wound counter-clockwise as seen from inside, so its inner side is its
-// front side under a ccw front face and its back side under cw.
+// The faces rasterised under the settings' culling, winding and projection.
+// Every face is wound counter-clockwise as seen from inside, so its inner
+// side is its front side under a ccw front face and its back side under cw.
 FaceSet facesDrawn(double angleDeg, const Settings& settings);
 std::string describe(const FaceSet& set); // e.g. "top+right", or "none"
 
@@ -83,7 +92,8 @@ struct Prediction {
     Settings settings;
     FaceSet filled{}; // the faces rasterised
     // Under smooth shading the right face runs from green at model z = +10
-    // to magenta at z = -10, affine in z: z = a x + b y + c at window (x, y).
+    // to magenta at z = -10, affine in z: orthographic, z = a x + b y + c at
+    // window (x, y); in perspective, found along each pixel's ray.
     bool rightGradient = false;
     double rightZ[3] = {0, 0, 0};
     std::vector<std::int8_t> pixels; // row 0 at the bottom
@@ -99,7 +109,8 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
 Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y);
 
 // The corners of a face in window pixels, in order round it.
-std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height);
+std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height,
+                                        Projection projection = Projection::Ortho);
 
 // The filled face whose projection contains window point (x, y) at least
 // `margin` pixels inside its edges, or -1 when there is none.

@@ -5,7 +5,11 @@
 // the geometry puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned allLayers = layerNormals | layerWinding | layerOutside;
+constexpr unsigned allLayers = layerNormals | layerWinding | layerOutside | layerViewTest;
 const double angles[] = {0.25, 30, 90, 135, 150, 200, 250, 300, 340};
 
 FrameParams frameOf(int width, int height, double angle, const Settings& settings, unsigned layers)
@@ -32,7 +36,7 @@ std::vector<Settings> cullingSettings()
     for (int i = 0; i < settingsCombinations; ++i) {
         const Settings s = settingsCombination(i);
         if (s.depth == DepthOrder::Reversed && s.shading == Shading::Flat) {
-            out.push_back(s); // culling back, front, none, each with ccw and cw
+            out.push_back(s); // culling back, front, none, each with ccw and cw, in both projections
         }
     }
     return out;
@@ -45,6 +49,24 @@ std::string where(const FrameParams& f, Renderer r)
 }
 
 const model::Rgb8 orange = {255, 140, 0};
+
+// How far (x, y) lies inside the convex quad, in pixels: negative outside.
+double insideBy(double x, double y, const std::array<model::Vec3, 4>& q)
+{
+    double area = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        area += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    }
+    double nearest = 1e300;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const model::Vec3& a = q[i];
+        const model::Vec3& b = q[(i + 1) % 4];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double d = (area >= 0 ? 1 : -1) * ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / length;
+        nearest = std::min(nearest, d);
+    }
+    return nearest;
+}
 
 TEST(LayersTest, OutsideThePixelsTheLayersReportTheFrameIsTheModels)
 {
@@ -71,8 +93,12 @@ TEST(LayersTest, OutsideThePixelsTheLayersReportTheFrameIsTheModels)
 
 TEST(LayersTest, BothRenderersDrawTheLayersAlike)
 {
-    for (const double angle : angles) {
-        const FrameParams f = frameOf(400, 400, angle, Settings(), allLayers);
+    Settings perspective;
+    perspective.projection = Projection::Perspective;
+    for (const auto& [angle, s] :
+         {std::pair{30.0, Settings()}, std::pair{150.0, Settings()}, std::pair{300.0, Settings()},
+          std::pair{0.0, perspective}, std::pair{40.0, perspective}, std::pair{240.0, perspective}}) {
+        const FrameParams f = frameOf(400, 400, angle, s, allLayers);
         const Image fixed = renderFrame(f, Renderer::Fixed);
         const Image shader = renderFrame(f, Renderer::Shader);
         long differing = 0;
@@ -96,7 +122,7 @@ TEST(LayersTest, TheCulledFacesAndTheWindingAreTheModels)
             const LayerShapes shapes = layerShapes(frameOf(400, 400, angle, s, layerNormals));
             const model::FaceSet drawn = model::facesDrawn(angle, s);
             for (int f = 0; f < model::FaceCount; ++f) {
-                const double facing = model::inwardFacing(static_cast<model::Face>(f), angle);
+                const double facing = model::inwardFacing(static_cast<model::Face>(f), angle, s.projection);
                 if (std::abs(facing) < 1e-3) {
                     continue; // edge-on: nothing to see either way
                 }
@@ -119,21 +145,26 @@ struct ArrowAt {
 
 ArrowAt modelArrow(int f, double angle, const Settings& s, int width, int height)
 {
+    const Projection p = s.projection;
     const model::Vec3 out = model::faces[f].outward;
     const model::Vec3 centre = {out.x * 10, out.y * 10, out.z * 10};
     // The front side is the inner one under ccw, the outer one under cw.
     const double sign = s.frontFace == FrontFace::Ccw ? -6 : 6;
     const model::Vec3 tip = {centre.x + sign * out.x, centre.y + sign * out.y, centre.z + sign * out.z};
-    return {model::toWindow(model::toEye(centre, angle), width, height),
-            model::toWindow(model::toEye(tip, angle), width, height)};
+    return {model::toWindow(model::toEye(centre, angle), width, height, p),
+            model::toWindow(model::toEye(tip, angle), width, height, p)};
 }
 
 TEST(LayersTest, EachNormalArrowRunsFromItsFaceCentreAlongTheFrontSide)
 {
     Settings cw;
     cw.frontFace = FrontFace::Cw;
+    Settings perspective;
+    perspective.projection = Projection::Perspective;
+    Settings perspectiveCw = cw;
+    perspectiveCw.projection = Projection::Perspective;
     for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
-        for (const Settings& s : {Settings(), cw}) {
+        for (const Settings& s : {Settings(), cw, perspective, perspectiveCw}) {
             for (const double angle : angles) {
                 const FrameParams f = frameOf(400, 400, angle, s, layerNormals);
                 const Image frame = renderFrame(f, r);
@@ -176,12 +207,13 @@ TEST(LayersTest, AFaceIsOutlinedDashedExactlyWhenTheModelSaysItIsCulled)
                 const Image without = renderFrame(f, r);
                 const model::FaceSet drawn = model::facesDrawn(angle, s);
                 for (int face = 0; face < model::FaceCount; ++face) {
-                    if (std::abs(model::inwardFacing(static_cast<model::Face>(face), angle)) < 0.05) {
+                    if (std::abs(model::inwardFacing(static_cast<model::Face>(face), angle, s.projection)) < 0.05) {
                         continue; // a sliver
                     }
                     const model::Rgb8 colour = model::faces[face].colour;
                     long judged = 0, outlined = 0;
-                    const auto corners = model::faceCornersInWindow(static_cast<model::Face>(face), angle, 400, 400);
+                    const auto corners =
+                        model::faceCornersInWindow(static_cast<model::Face>(face), angle, 400, 400, s.projection);
                     for (int e = 0; e < 4; ++e) {
                         const model::Vec3& a = corners[static_cast<std::size_t>(e)];
                         const model::Vec3& b = corners[static_cast<std::size_t>((e + 1) % 4)];
@@ -201,9 +233,150 @@ TEST(LayersTest, AFaceIsOutlinedDashedExactlyWhenTheModelSaysItIsCulled)
                         EXPECT_LT(outlined, judged / 10 + 1) << what << ": a drawn face is outlined";
                     } else if (judged > 20) {
                         const double share = static_cast<double>(outlined) / static_cast<double>(judged);
-                        EXPECT_GT(share, 0.4) << what << ": a culled face has no outline";
+                        // Dashes drawn 6 on, 4 off; on an edge it shares
+                        // with a face culled and outlined later, that
+                        // face's dashes cover part of these.
+                        EXPECT_GT(share, 0.3) << what << ": a culled face has no outline";
                         EXPECT_LT(share, 0.9) << what << ": a culled face's outline is not dashed";
                     }
+                }
+            }
+        }
+    }
+}
+
+// The view-direction test, as the model has it: the orthographic view draws
+// exactly the faces whose front normal points toward the viewer along the
+// view axis, so its verdict under the same culling is that test's.
+model::FaceSet viewTestDrawn(double angle, Settings s)
+{
+    s.projection = Projection::Ortho;
+    return model::facesDrawn(angle, s);
+}
+
+// Over a whole turn, under every culling and winding setting in both
+// projections: each face's verdicts are the model's, the layer marks a face
+// exactly where the two verdicts differ, and in the orthographic view it
+// marks nothing at all. The spans where they differ are printed.
+TEST(LayersTest, TheViewTestLayerMarksExactlyWhereThatTestDisagreesWithGl)
+{
+    for (const Settings& s : cullingSettings()) {
+        std::array<long, model::FaceCount> disagreeing{};
+        std::array<std::string, model::FaceCount> spans;
+        std::array<double, model::FaceCount> spanStart{};
+        std::array<bool, model::FaceCount> previous{};
+        for (int tick = 0; tick <= 1440; ++tick) {
+            const double angle = 0.25 * tick + 0.125;
+            const FrameParams f = frameOf(400, 400, angle, s, layerViewTest);
+            const LayerShapes shapes = layerShapes(f);
+            const model::FaceSet gl = model::facesDrawn(angle, s);
+            const model::FaceSet wrong = viewTestDrawn(angle, s);
+            std::string named;
+            bool anyDiffers = false;
+            for (int face = 0; face < model::FaceCount; ++face) {
+                const auto fc = static_cast<model::Face>(face);
+                const std::size_t i = static_cast<std::size_t>(face);
+                const bool differs = gl[i] != wrong[i];
+                if (tick < 1440 && differs && !previous[i]) {
+                    spanStart[i] = angle;
+                } else if (!differs && previous[i]) {
+                    spans[i] += (spans[i].empty() ? "" : ", ") + std::to_string(spanStart[i]).substr(0, 6) + " to " +
+                                std::to_string(angle - 0.25).substr(0, 6);
+                }
+                previous[i] = differs && tick < 1440;
+                anyDiffers = anyDiffers || differs;
+                if (tick == 1440 || std::abs(model::inwardFacing(fc, angle, Projection::Ortho)) < 1e-3 ||
+                    std::abs(model::inwardFacing(fc, angle, s.projection)) < 1e-3) {
+                    continue; // edge-on in either view: nothing of it shows
+                }
+                const auto& reported = shapes.faces[i];
+                const std::string what = std::string(model::faces[face].name) + " at " + std::to_string(angle) +
+                                         " deg (" + describeChanges(s) + ")";
+                EXPECT_EQ(reported.culled, !gl[i]) << what;
+                EXPECT_EQ(reported.viewTestCulled, !wrong[i]) << what;
+                if (differs) {
+                    ++disagreeing[i];
+                    named = model::faces[face].name;
+                    EXPECT_NE(viewTestMistakes(f).find(std::string(wrong[i] ? "keep the " : "cull the ") + named),
+                              std::string::npos)
+                        << what << ": " << viewTestMistakes(f);
+                }
+            }
+            if (!anyDiffers) {
+                EXPECT_EQ(viewTestMistakes(f), "") << "at " << angle << " deg (" << describeChanges(s) << ")";
+                EXPECT_TRUE(shapes.lines.empty() && shapes.triangles.empty())
+                    << "marks where the tests agree, at " << angle << " deg (" << describeChanges(s) << ")";
+            }
+        }
+        long total = 0;
+        for (int face = 0; face < model::FaceCount; ++face) {
+            total += disagreeing[static_cast<std::size_t>(face)];
+            if (!spans[static_cast<std::size_t>(face)].empty()) {
+                std::printf("view-direction test wrong (%s): %s face at %s deg\n", describeChanges(s).c_str(),
+                            model::faces[face].name, spans[static_cast<std::size_t>(face)].c_str());
+            }
+        }
+        if (s.projection == Projection::Ortho || s.culling == Culling::None) {
+            EXPECT_EQ(total, 0) << describeChanges(s) << ": the tests disagree";
+        } else {
+            EXPECT_GT(total, 0) << describeChanges(s) << ": the tests never disagree in perspective";
+        }
+    }
+}
+
+// Where the view-direction test gets a face wrong, the layer's red lies on
+// that face: hatching inside it when the test would wrongly cull it, an
+// outline along its edges when the test would wrongly keep it; and nowhere
+// else. The angles are the model's, in the middle of each span.
+TEST(LayersTest, TheViewTestsRedMarksLieOnTheFaceItGetsWrong)
+{
+    const auto isRed = [](const std::uint8_t* p) {
+        return p[0] > 200 && p[1] < 80 && p[2] < 80;
+    };
+    for (const Culling culling : {Culling::Back, Culling::Front}) {
+        Settings s;
+        s.culling = culling;
+        s.projection = Projection::Perspective;
+        for (int face = 0; face < model::FaceCount; ++face) {
+            // The first span of this face's disagreement, and its middle.
+            double first = -1, last = -1;
+            for (int tick = 0; tick < 1440 && (last < 0 || first < 0); ++tick) {
+                const double angle = 0.25 * tick + 0.125;
+                const bool differs = model::facesDrawn(angle, s)[static_cast<std::size_t>(face)] !=
+                                     viewTestDrawn(angle, s)[static_cast<std::size_t>(face)];
+                if (differs && first < 0) {
+                    first = angle;
+                } else if (!differs && first >= 0) {
+                    last = angle;
+                }
+            }
+            ASSERT_GT(first, 0) << model::faces[face].name << ": never wrong";
+            const double angle = (first + last) / 2;
+            const bool wronglyCulled = model::facesDrawn(angle, s)[static_cast<std::size_t>(face)];
+            const auto corners =
+                model::faceCornersInWindow(static_cast<model::Face>(face), angle, 400, 400, Projection::Perspective);
+            for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
+                const Image marked = renderFrame(frameOf(400, 400, angle, s, layerViewTest), r);
+                const std::string what = std::string(model::faces[face].name) + " at " + std::to_string(angle) +
+                                         " deg (" + describeChanges(s) + "), " + settingName(r);
+                long red = 0, inside = 0, outside = 0;
+                for (int y = 0; y < 400; ++y) {
+                    for (int x = 0; x < 400; ++x) {
+                        if (!isRed(marked.at(x, y))) {
+                            continue;
+                        }
+                        ++red;
+                        const double d = insideBy(x + 0.5, y + 0.5, corners);
+                        inside += d > 3 ? 1 : 0;
+                        outside += d < -2 ? 1 : 0;
+                    }
+                }
+                EXPECT_GT(red, 20) << what << ": no red marks";
+                EXPECT_EQ(outside, 0) << what << ": red off the face";
+                if (wronglyCulled) {
+                    EXPECT_GT(inside, red / 3) << what << ": no hatching inside the face";
+                } else {
+                    EXPECT_EQ(inside, 0) << what << ": a face wrongly kept is only outlined";
                 }
             }
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "options.h"
 #include "settings.h"
@@ -69,6 +70,8 @@ TEST(OptionsTest, EachSettingTakesExactlyItsNamesAndRefusesOthersInOneLine)
         {"--depth", "", false, "--depth '' is not one of reversed|usual|off"},
         {"--shading", "smooth", true, ""},
         {"--shading", "gouraud", false, "--shading 'gouraud' is not one of flat|smooth"},
+        {"--projection", "perspective", true, ""},
+        {"--projection", "sideways", false, "--projection 'sideways' is not one of ortho|perspective"},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -98,7 +101,29 @@ TEST(OptionsTest, EveryCombinationOfSettingsComesOnceWithTheDemosFirst)
     s = Settings();
     s.frontFace = FrontFace::Cw;
     s.shading = Shading::Smooth;
-    EXPECT_EQ(describeChanges(s), "front face cw, shading smooth");
+    s.projection = Projection::Perspective;
+    EXPECT_EQ(describeChanges(s), "front face cw, shading smooth, projection perspective");
+    EXPECT_EQ(settingsCombinations, 72);
+}
+
+TEST(OptionsTest, LayersAreNoneOrAListOfTheirNames)
+{
+    const std::pair<const char*, unsigned> good[] = {
+        {"none", 0u},
+        {"normals", layerNormals},
+        {"view-test", layerViewTest},
+        {"outside,view-test,winding", layerOutside | layerViewTest | layerWinding},
+    };
+    for (const auto& [text, bits] : good) {
+        unsigned layers = 99;
+        EXPECT_TRUE(parseLayers(text, &layers)) << text;
+        EXPECT_EQ(layers, bits) << text;
+    }
+    for (const char* bad : {"", "normal", "view", "normals,", "viewtest", "none,normals"}) {
+        unsigned layers = 99;
+        EXPECT_FALSE(parseLayers(bad, &layers)) << bad;
+        EXPECT_EQ(layers, 99u) << bad;
+    }
 }
 
 } // namespace

@@ -86,39 +86,56 @@ bool checkFrame(const Shape& s, float angle, const Settings& settings, Renderer 
 
 class RendererSweep : public ::testing::TestWithParam<Renderer> {};
 
-TEST_P(RendererSweep, EveryFrameOfATurnMatchesTheModelAtEveryShape)
+// Every angle the clock produces (multiples of 0.25 below 360) at each
+// shape under one set of settings, with floors on how much the model judged.
+void sweepTurn(Renderer renderer, const std::vector<Shape>& shapes, const Settings& settings, long shownFloor,
+               long hiddenFloor)
 {
-    const Renderer renderer = GetParam();
-    // Square, wide and tall at whole ratios, and both ways at fractional ones.
-    const Shape shapes[] = {{400, 400}, {800, 400}, {400, 800}, {333, 517}, {517, 333}};
     const auto start = std::chrono::steady_clock::now();
+    const std::string name = describeChanges(settings).empty() ? "the demo's settings" : describeChanges(settings);
     Tally all;
     for (const Shape& s : shapes) {
         Tally shape;
         for (int tick = 0; tick < 1440; ++tick) {
-            // The angles the clock produces: multiples of 0.25 below 360.
             const float angle = 0.25f * static_cast<float>(tick);
-            if (!checkFrame(s, angle, Settings(), renderer, &shape)) {
+            if (!checkFrame(s, angle, settings, renderer, &shape)) {
                 return;
             }
         }
-        std::printf("sweep, %s renderer, %dx%d: %.1f%% of pixels judged, %ld rim samples judged shown and %ld hidden\n",
-                    settingName(renderer), s.width, s.height, 100 * shape.judgedShare(), shape.shown, shape.hidden);
+        std::printf("sweep, %s renderer, %dx%d, %s: %.1f%% of pixels judged, %ld rim samples judged shown and %ld "
+                    "hidden\n",
+                    settingName(renderer), s.width, s.height, name.c_str(), 100 * shape.judgedShare(), shape.shown,
+                    shape.hidden);
         // A model that judged next to nothing would pass any frame.
         EXPECT_GT(shape.judgedShare(), 0.97) << s.width << "x" << s.height;
-        EXPECT_GT(shape.shown, 40000) << s.width << "x" << s.height;
-        EXPECT_GT(shape.hidden, 10000) << s.width << "x" << s.height;
+        EXPECT_GT(shape.shown, shownFloor) << s.width << "x" << s.height;
+        EXPECT_GT(shape.hidden, hiddenFloor) << s.width << "x" << s.height;
         all.frames += shape.frames;
         all.pixels += shape.pixels;
         all.shown += shape.shown;
         all.hidden += shape.hidden;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("sweep, %s renderer: %ld frames, %ld pixels and %ld rim samples checked in %.1f s\n",
-                settingName(renderer), all.frames, all.pixels, all.shown + all.hidden, seconds);
-    RecordProperty("frames", static_cast<int>(all.frames));
-    RecordProperty("pixels", std::to_string(all.pixels));
-    RecordProperty("samples", static_cast<int>(all.shown + all.hidden));
+    std::printf("sweep, %s renderer, %s: %ld frames, %ld pixels and %ld rim samples checked in %.1f s\n",
+                settingName(renderer), name.c_str(), all.frames, all.pixels, all.shown + all.hidden, seconds);
+    ::testing::Test::RecordProperty("frames", static_cast<int>(all.frames));
+    ::testing::Test::RecordProperty("pixels", std::to_string(all.pixels));
+    ::testing::Test::RecordProperty("samples", static_cast<int>(all.shown + all.hidden));
+}
+
+TEST_P(RendererSweep, EveryFrameOfATurnMatchesTheModelAtEveryShape)
+{
+    // Square, wide and tall at whole ratios, and both ways at fractional ones.
+    sweepTurn(GetParam(), {{400, 400}, {800, 400}, {400, 800}, {333, 517}, {517, 333}}, Settings(), 40000, 10000);
+}
+
+// The demo's settings but for the eye 40 units away: a square and a tall
+// window at a fractional ratio.
+TEST_P(RendererSweep, EveryFrameOfATurnInPerspectiveMatchesTheModel)
+{
+    Settings perspective;
+    perspective.projection = Projection::Perspective;
+    sweepTurn(GetParam(), {{400, 400}, {333, 517}}, perspective, 40000, 10000);
 }
 
 TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
@@ -166,17 +183,23 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RendererSweep, ::testing::Values(Renderer::F
 TEST(RendererComparison, ShaderFramesAreTheFixedFramesPixelForPixel)
 {
     const Shape shapes[] = {{400, 400}, {517, 333}};
-    long frames = 0, pixels = 0, differing = 0, differingFrames = 0, onEdges = 0, rimPixels = 0, oneLevel = 0;
-    std::vector<std::string> examples;
+    // Per projection: the orthographic view first.
+    struct Count {
+        long frames = 0, pixels = 0, differing = 0, differingFrames = 0, onEdges = 0, rimPixels = 0, oneLevel = 0;
+    };
+    Count counts[2];
+    std::vector<std::string> examples[2];
     for (int i = 0; i < settingsCombinations; ++i) {
         const Settings settings = settingsCombination(i);
+        const auto p = static_cast<std::size_t>(settings.projection);
+        Count& count = counts[p];
         for (const Shape& s : shapes) {
             for (int step = 0; step < 120; ++step) {
                 const float angle = 3.0f * static_cast<float>(step);
                 const Image fixed = renderFrame(s.width, s.height, angle, settings, Renderer::Fixed);
                 const Image shader = renderFrame(s.width, s.height, angle, settings, Renderer::Shader);
-                ++frames;
-                pixels += static_cast<long>(s.width) * s.height;
+                ++count.frames;
+                count.pixels += static_cast<long>(s.width) * s.height;
                 long here = 0;
                 model::Prediction expected;
                 for (int y = 0; y < s.height; ++y) {
@@ -189,51 +212,71 @@ TEST(RendererComparison, ShaderFramesAreTheFixedFramesPixelForPixel)
                         if (here++ == 0) {
                             expected = model::predict(s.width, s.height, angle, settings);
                         }
-                        const auto isRim = [](const std::uint8_t* p) {
-                            return p[0] == 0 && p[1] == 255 && p[2] == 0;
+                        const auto isRim = [](const std::uint8_t* c) {
+                            return c[0] == 0 && c[1] == 255 && c[2] == 0;
                         };
                         const auto level = [&](int c) {
                             return std::abs(int(a[c]) - int(b[c]));
                         };
                         if (expected.at(x, y) == model::edgeBand) {
-                            ++onEdges;
+                            ++count.onEdges;
                         } else if (isRim(a) || isRim(b)) {
-                            ++rimPixels;
+                            ++count.rimPixels;
                         } else if (level(0) <= 1 && level(1) <= 1 && level(2) <= 1) {
-                            ++oneLevel;
+                            ++count.oneLevel;
                         }
-                        if (examples.size() < 12) {
+                        if (examples[p].size() < 8) {
                             char text[200];
                             std::snprintf(
                                 text, sizeof text,
                                 "%dx%d at %g deg (%s): pixel (%d, %d) fixed (%d, %d, %d), shader (%d, %d, %d)", s.width,
                                 s.height, static_cast<double>(angle), describeChanges(settings).c_str(), x, y, a[0],
                                 a[1], a[2], b[0], b[1], b[2]);
-                            examples.emplace_back(text);
+                            examples[p].emplace_back(text);
                         }
                     }
                 }
-                differing += here;
-                differingFrames += here > 0 ? 1 : 0;
+                count.differing += here;
+                count.differingFrames += here > 0 ? 1 : 0;
             }
         }
     }
-    std::printf("renderers compared: %ld frames, %ld pixels; %ld pixels differ in %ld frames: %ld in the model's "
-                "edge band, %ld more where a rim pixel lies one way or the other, %ld more by one colour level of "
-                "the smooth gradient\n",
-                frames, pixels, differing, differingFrames, onEdges, rimPixels, oneLevel);
-    for (const std::string& e : examples) {
-        std::printf("  %s\n", e.c_str());
+    for (std::size_t p = 0; p < 2; ++p) {
+        const Count& c = counts[p];
+        std::printf("renderers compared, %s: %ld frames, %ld pixels; %ld pixels differ in %ld frames: %ld in the "
+                    "model's edge band, %ld more where a rim pixel lies one way or the other, %ld more by one colour "
+                    "level of the smooth gradient\n",
+                    settingName(static_cast<Projection>(p)), c.frames, c.pixels, c.differing, c.differingFrames,
+                    c.onEdges, c.rimPixels, c.oneLevel);
+        for (const std::string& e : examples[p]) {
+            std::printf("  %s\n", e.c_str());
+        }
+        const std::string first = examples[p].empty() ? "" : examples[p].front();
+        const std::string where = std::string(settingName(static_cast<Projection>(p))) + ": ";
+        // Both draw the same triangles with the same rasteriser, from
+        // vertices transformed in a different order of float operations:
+        // what may differ is an edge pixel, a one-pixel line step that falls
+        // the other way, and a gradient value that rounds the other way.
+        // Anything else (a face's colour, a culled face, a hidden rim shown)
+        // is a real difference.
+        EXPECT_EQ(c.differing, c.onEdges + c.rimPixels + c.oneLevel)
+            << where << "pixels differ in another way; first: " << first;
+        if (p == 0) {
+            EXPECT_LT(c.differing, c.pixels / 100000)
+                << where << "more than 1 pixel in 100000 differs; first: " << first;
+        } else {
+            // In perspective both interpolate the gradient perspective-
+            // correctly, each rounding its own division by w: one level
+            // either way over much of the right face is rounding, and is
+            // left out of the count. A face turning in or out is drawn as a
+            // sliver a pixel or two wide for longer than in the orthographic
+            // view, so more edge pixels fall the other way (about 3 in 10000
+            // here).
+            EXPECT_LT(c.differing - c.oneLevel, c.pixels / 1000)
+                << where << "more than 1 pixel in 1000 differs off the gradient; first: " << first;
+        }
     }
-    const std::string first = examples.empty() ? "" : examples.front();
-    RecordProperty("differing_pixels", std::to_string(differing));
-    // Both draw the same triangles with the same rasteriser, from vertices
-    // transformed in a different order of float operations: what may differ
-    // is an edge pixel, a one-pixel line step that falls the other way, and
-    // a gradient value that rounds the other way. Anything else (a face's
-    // colour, a culled face, a hidden rim shown) is a real difference.
-    EXPECT_EQ(differing, onEdges + rimPixels + oneLevel) << "pixels differ in another way; first: " << first;
-    EXPECT_LT(differing, pixels / 100000) << "more than 1 pixel in 100000 differs; first: " << first;
+    RecordProperty("differing_pixels", std::to_string(counts[0].differing + counts[1].differing));
 }
 
 // The faces filled over a turn, and where they switch, worked out from the

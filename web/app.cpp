@@ -17,7 +17,7 @@ namespace {
 Explorer state;
 std::unique_ptr<BoxRenderer> renderer;
 
-// Calls f(setting) on the which-th setting (0 culling .. 3 shading).
+// Calls f(setting) on the which-th setting (0 culling .. 4 projection).
 template <typename F>
 void withSetting(int which, F&& f)
 {
@@ -66,7 +66,13 @@ EMSCRIPTEN_KEEPALIVE void qv_set_rate(double rate, double nowMs)
     state.setRate(rate, nowMs);
 }
 
-// The settings, by number: their option names, labels, values and names.
+// The settings, by number: how many there are, their option names,
+// labels, values and names.
+EMSCRIPTEN_KEEPALIVE int qv_setting_kinds()
+{
+    return settingKinds;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* qv_setting_option(int which)
 {
     const char* name = "";

@@ -17,11 +17,12 @@
   }
 
   // The layers: their address parameters, checkboxes and keys, and their
-  // bits in the explorer (normals 1, winding 2, outside 4).
+  // bits in the explorer (normals 1, winding 2, outside 4, view-test 8).
   const layers = [
     { param: 'normals', box: 'layer-normals', key: 'n', bit: 1 },
     { param: 'winding', box: 'layer-winding', key: 'w', bit: 2 },
     { param: 'outside', box: 'layer-outside', key: 'o', bit: 4 },
+    { param: 'view-test', box: 'layer-view-test', key: 'v', bit: 8 },
   ];
 
   // The turning rates the explorer's + and - step through.
@@ -58,7 +59,7 @@
   createQuelvor().then(function (engine) {
     const M = engine;
     const UTF8 = (p) => M.UTF8ToString(p);
-    const settingCount = 4;
+    const settingCount = M._qv_setting_kinds();
     const settings = [];
     for (let i = 0; i < settingCount; ++i) {
       const names = [];
@@ -312,7 +313,7 @@
 
     // The explorer's keys, wherever the focus is but in a field.
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
-    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'h', 'r', 'n', 'w', 'o']);
+    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v']);
     document.addEventListener('keydown', function (event) {
       const target = event.target;
       const tag = target && target.tagName;

@@ -94,18 +94,20 @@ export async function state(page) {
       'front-face': value('setting-front-face'),
       depth: value('setting-depth'),
       shading: value('setting-shading'),
+      projection: value('setting-projection'),
       hint: document.getElementById('hint').textContent,
       address: location.search,
       messages: document.getElementById('messages').textContent,
       canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
-      layers: ['normals', 'winding', 'outside'].filter((n) => document.getElementById('layer-' + n).checked).join(','),
+      layers: ['normals', 'winding', 'outside', 'view-test'].filter((n) => document.getElementById('layer-' + n).checked)
+        .join(','),
     };
   });
 }
 
 // The settings of a state that differ from the demo's, as the model takes them.
 export function changedSettings(s) {
-  const demo = { culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat' };
+  const demo = { culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat', projection: 'ortho' };
   const out = {};
   for (const name of Object.keys(demo)) {
     if (s[name] !== demo[name]) {

@@ -16,19 +16,14 @@ const values = {
   'front-face': ['ccw', 'cw'],
   depth: ['reversed', 'usual', 'off'],
   shading: ['flat', 'smooth'],
+  projection: ['ortho', 'perspective'],
 };
 
-// The 36 combinations, the demo's first, shading varying fastest.
+// The 72 combinations, the demo's first, the projection varying fastest.
 function combinations() {
-  const out = [];
-  for (const culling of values.culling) {
-    for (const frontFace of values['front-face']) {
-      for (const depth of values.depth) {
-        for (const shading of values.shading) {
-          out.push({ culling, 'front-face': frontFace, depth, shading });
-        }
-      }
-    }
+  let out = [{}];
+  for (const [name, choices] of Object.entries(values)) {
+    out = out.flatMap((partial) => choices.map((value) => ({ ...partial, [name]: value })));
   }
   return out;
 }
@@ -118,11 +113,12 @@ describe('keys and controls', () => {
       const steps = [
         ['c', { culling: 'front' }], ['c', { culling: 'none' }], ['c', { culling: 'back' }],
         ['f', { 'front-face': 'cw' }], ['d', { depth: 'usual' }], ['d', { depth: 'off' }],
-        ['s', { shading: 'smooth' }], ['ArrowRight', { angle: 30.25 }], ['ArrowLeft', { angle: 30 }],
+        ['s', { shading: 'smooth' }], ['p', { projection: 'perspective' }], ['ArrowRight', { angle: 30.25 }],
+        ['ArrowLeft', { angle: 30 }],
         ['ArrowUp', { angle: 45 }], ['ArrowDown', { angle: 30 }], ['+', { rate: 60 }], ['-', { rate: 30 }],
         ['-', { rate: 15 }],
-        ['r', { angle: 0, culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat', rate: 30,
-          paused: true }],
+        ['r', { angle: 0, culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat',
+          projection: 'ortho', rate: 30, paused: true }],
       ];
       for (const [key, expected] of steps) {
         await page.keyboard.press(key);
@@ -164,8 +160,10 @@ describe('keys and controls', () => {
       await page.select('#setting-front-face', 'cw');
       await page.select('#setting-depth', 'usual');
       await page.select('#setting-shading', 'smooth');
-      const s = await check('four settings');
-      assert.deepEqual([s.culling, s['front-face'], s.depth, s.shading], ['none', 'cw', 'usual', 'smooth']);
+      await page.select('#setting-projection', 'perspective');
+      const s = await check('five settings');
+      assert.deepEqual([s.culling, s['front-face'], s.depth, s.shading, s.projection],
+        ['none', 'cw', 'usual', 'smooth', 'perspective']);
       await page.click('#forward');
       assert.equal((await check('forward')).angle, 30.25);
       await page.click('#back');
@@ -178,8 +176,8 @@ describe('keys and controls', () => {
       assert.equal((await state(page)).rate, 120);
       await page.click('#reset');
       const reset = await check('reset');
-      assert.deepEqual([reset.angle, reset.culling, reset.shading, reset.rate, reset.paused],
-        [0, 'back', 'flat', 30, true]);
+      assert.deepEqual([reset.angle, reset.culling, reset.shading, reset.projection, reset.rate, reset.paused],
+        [0, 'back', 'flat', 'ortho', 30, true]);
       await page.click('#pause');
       await sleep(400);
       assert.ok((await state(page)).angle > 0, 'Resume did not start the turn');
@@ -189,8 +187,9 @@ describe('keys and controls', () => {
   test('every control is reached with Tab and shows where the focus is', async () => {
     await withPage({}, async (page) => {
       await load(page, 'paused');
-      const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading', 'pause',
-        'back', 'forward', 'angle', 'rate', 'layer-normals', 'layer-winding', 'layer-outside', 'reset', 'copy'];
+      const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading',
+        'setting-projection', 'pause', 'back', 'forward', 'angle', 'rate', 'layer-normals', 'layer-winding',
+        'layer-outside', 'layer-view-test', 'reset', 'copy'];
       const reached = new Set();
       for (let i = 0; i < 24; ++i) {
         await page.keyboard.press('Tab');
@@ -239,7 +238,7 @@ describe('keys and controls', () => {
     await withPage({}, async (page) => {
       await load(page, 'paused&angle=10');
       await page.focus('#picture');
-      for (const key of ['c', 'c', 'd', 's', 'ArrowUp', 'ArrowRight', '+']) {
+      for (const key of ['c', 'c', 'd', 's', 'p', 'ArrowUp', 'ArrowRight', '+']) {
         await page.keyboard.press(key);
       }
       await page.click('#copy');
@@ -252,7 +251,7 @@ describe('keys and controls', () => {
         await copy.goto(link);
         await copy.waitForSelector('body.ready');
         const t = await state(copy);
-        for (const name of ['angle', 'paused', 'rate', 'culling', 'front-face', 'depth', 'shading']) {
+        for (const name of ['angle', 'paused', 'rate', 'culling', 'front-face', 'depth', 'shading', 'projection']) {
           assert.equal(t[name], s[name], name);
         }
         assert.ok(original.equals(fs.readFileSync(await canvasPicture(copy))), 'the link draws another picture');
@@ -304,6 +303,40 @@ describe('why a face is culled', () => {
         assert.ok(plain.equals(fs.readFileSync(await canvasPicture(page))), 'with the layers off the frame changed');
       });
     });
+});
+
+describe('in perspective', () => {
+  // The view-direction test's layer: in perspective at 40 degrees that test
+  // would wrongly cull the bottom face (drawn, since the eye is on its inner
+  // side); the hint names it, the layer marks it, and outside the pixels it
+  // reports the frame is the model's. In the orthographic view it marks
+  // nothing, and the picture is the plain frame.
+  test('p and the view-test flag show where the view-direction test goes wrong', async () => {
+    await withPage({ width: 900, height: 620 }, async (page) => {
+      await load(page, 'paused&angle=40&view-test');
+      let s = await state(page);
+      assert.equal(s.layers, 'view-test');
+      assert.match(s.hint, /always right/);
+      let verdict = judge(await canvasPicture(page), 400, 400, 40);
+      assert.ok(verdict.ok, 'ortho with the view-test layer: ' + verdict.line);
+      await page.focus('#picture');
+      await page.keyboard.press('p');
+      s = await state(page);
+      assert.equal(s.projection, 'perspective');
+      assert.match(s.hint, /wrongly cull the bottom face/);
+      assert.match(s.address, /projection=perspective/);
+      assert.match(s.address, /view-test/);
+      const marked = await canvasPicture(page);
+      verdict = judge(marked, 400, 400, 40, { projection: 'perspective', layers: 'view-test' });
+      assert.ok(verdict.ok, 'perspective with the view-test layer: ' + verdict.line);
+      await page.keyboard.press('v');
+      assert.equal((await state(page)).layers, '');
+      const plain = await canvasPicture(page);
+      assert.ok(!fs.readFileSync(plain).equals(fs.readFileSync(marked)), 'the layer drew nothing');
+      verdict = judge(plain, 400, 400, 40, { projection: 'perspective' });
+      assert.ok(verdict.ok, 'perspective: ' + verdict.line);
+    });
+  });
 });
 
 describe('the clock', () => {
@@ -360,13 +393,16 @@ describe('the clock', () => {
 describe('bad input', () => {
   test('a bad value is named with the allowed ones and keeps the demo\'s setting', async () => {
     await withPage({ width: 400, height: 400 }, async (page) => {
-      await load(page, 'embed&paused&angle=30&culling=sideways&depth=usual&rate=1000&paused=maybe&shading=SMOOTH');
+      await load(page, 'embed&paused&angle=30&culling=sideways&depth=usual&rate=1000&paused=maybe&shading=SMOOTH' +
+        '&projection=sideways');
       const s = await state(page);
       for (const text of ["culling 'sideways' is not one of back, front, none",
-        "rate '1000' is not a number from 1.875 to 480", "shading 'SMOOTH' is not one of flat, smooth"]) {
+        "rate '1000' is not a number from 1.875 to 480", "shading 'SMOOTH' is not one of flat, smooth",
+        "projection 'sideways' is not one of ortho, perspective"]) {
         assert.ok(s.messages.includes(text), 'no message "' + text + '" in: ' + s.messages);
       }
       assert.equal(s.culling, 'back');
+      assert.equal(s.projection, 'ortho');
       assert.equal(s.depth, 'usual', 'a good value beside bad ones was lost');
       assert.equal(s.rate, 30);
     });
