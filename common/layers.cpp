@@ -125,7 +125,8 @@ struct Shapes {
         return clip(a, b, std::array<Point2, 4>{lo, Point2{hi[0], lo[1]}, hi, Point2{lo[0], hi[1]}});
     }
 
-    // Parallel lines at 45 degrees over a convex quad, hatchSpacing apart.
+    // Parallel lines at 45 degrees over a convex quad, hatchSpacing apart,
+    // each with a black line beside it so that it reads on any colour.
     void hatch(const std::array<Point2, 4>& quad, const Rgb& c) const
     {
         double lo = 1e300, hi = -1e300;
@@ -138,9 +139,11 @@ struct Shapes {
         const double step = hatchSpacing * std::sqrt(2.0);
         for (double k = std::ceil(lo / step) * step; k <= hi; k += step) {
             const double reach = 1e5;
-            Point2 a = {k - reach, -reach}, b = {k + reach, reach};
-            if (clip(&a, &b, quad)) {
-                line(a, b, c);
+            for (const double shift : {1.0, 0.0}) { // the black one a pixel across, then the colour
+                Point2 a = {k + shift - reach, -reach}, b = {k + shift + reach, reach};
+                if (clip(&a, &b, quad)) {
+                    line(a, b, shift == 0 ? c : Rgb{0, 0, 0});
+                }
             }
         }
     }
@@ -213,13 +216,19 @@ std::array<float, 3> centreOf(int f)
     return c;
 }
 
-// The view-direction test: cull by the z of the front normal in eye space,
-// as if the eye were infinitely far away along the view axis.
-bool viewTestCulls(const FrameParams& frame, const Mat4& modelView, const std::array<float, 3>& frontNormal)
+// Whether the culling setting removes a face whose front side (true) or
+// back side (false) is turned toward the viewer.
+bool cullingRemoves(Culling culling, bool front)
 {
-    const double z = modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2];
-    const bool front = z > 0;
-    return frame.settings.culling == Culling::Back ? !front : frame.settings.culling == Culling::Front ? front : false;
+    return culling == Culling::Back ? !front : culling == Culling::Front ? front : false;
+}
+
+// The view-direction test's idea of a front face: its front normal, turned
+// into eye space, points toward the viewer's side of the view direction
+// (positive z), as if the eye were infinitely far away along the view axis.
+bool viewTestFront(const Mat4& modelView, const std::array<float, 3>& frontNormal)
+{
+    return modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2] > 0;
 }
 
 // A face covering less than this on the screen is edge-on: nothing of it
@@ -235,19 +244,20 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
     for (int f = 0; f < 4; ++f) {
         LayerShapes::Face& face = out.faces[static_cast<std::size_t>(f)];
         const std::array<Point2, 4> corners = screenCorners(m, f, frame.width, frame.height);
-        // GL's rule: the sign of the area on the screen makes the quad a
-        // front or a back face; culling removes the side it names.
-        face.screenArea = signedArea(corners);
-        const bool front = (face.screenArea > 0) == ccwIsFront;
-        face.culled = frame.settings.culling == Culling::Back    ? !front
-                      : frame.settings.culling == Culling::Front ? front
-                                                                 : false;
-        face.turn = face.screenArea > 0 ? 1 : -1;
-
         // The front side's normal: the counter-clockwise side's under a ccw
         // front face, the other one under cw.
         const std::array<float, 3> n = ccwNormal(f);
         const float sign = ccwIsFront ? 1.0f : -1.0f;
+        const std::array<float, 3> frontNormal = {sign * n[0], sign * n[1], sign * n[2]};
+
+        // GL's rule: the sign of the area on the screen makes the quad a
+        // front or a back face; culling removes the side it names.
+        face.screenArea = signedArea(corners);
+        const bool front = (face.screenArea > 0) == ccwIsFront;
+        face.culled = cullingRemoves(frame.settings.culling, front);
+        face.turn = face.screenArea > 0 ? 1 : -1;
+        face.viewTestCulled = cullingRemoves(frame.settings.culling, viewTestFront(modelView, frontNormal));
+
         const std::array<float, 3> c = centreOf(f);
         const float tipModel[3] = {c[0] + sign * n[0] * static_cast<float>(arrowUnits),
                                    c[1] + sign * n[1] * static_cast<float>(arrowUnits),
@@ -260,7 +270,6 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
         face.tip[0] = tip[0];
         face.tip[1] = tip[1];
         face.towardViewer = front;
-        face.viewTestCulled = viewTestCulls(frame, modelView, {sign * n[0], sign * n[1], sign * n[2]});
 
         const Rgb colour = rgb(box::faceQuads[f].colour);
         if ((frame.layers & layerNormals) != 0) {

@@ -16,6 +16,8 @@ main='Renderers/RendererSweep.EveryFrame*/Fixed'
 settings='Renderers/RendererSweep.EveryCombination*/Fixed'
 shader='Renderers/RendererSweep.EveryFrame*/Shader'
 shader_settings='Renderers/RendererSweep.EveryCombination*/Shader'
+perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Fixed'
+shader_perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Shader'
 layers='LayersTest.*'
 
 # name | file | sed expression | sweep
@@ -40,7 +42,12 @@ faults=(
   "shaders: the extents of a square window at every shape|common/view.cpp|s/orthoMatrix(orthoView(f.width, f.height))/orthoMatrix(orthoView(f.width, f.width))/|$shader"
   "shaders: culling front culls the back|shader/box_renderer.cpp|s/GL_BACK : GL_FRONT/GL_BACK : GL_BACK/|$shader_settings"
   "layers: the normal arrows along the back side|common/layers.cpp|s/const float sign = ccwIsFront ? 1.0f : -1.0f;/const float sign = ccwIsFront ? -1.0f : 1.0f;/|$layers"
-  "layers: a face culled under back culling reported as drawn|common/layers.cpp|s/Culling::Back    ? !front/Culling::Back    ? false/|$layers"
+  "layers: a face culled under back culling reported as drawn|common/layers.cpp|s/face.culled = cullingRemoves(frame.settings.culling, front);/face.culled = frame.settings.culling != Culling::Back \&\& cullingRemoves(frame.settings.culling, front);/|$layers"
+  "perspective: the eye at 45 instead of 40|common/view.h|s/eyeDistance = 40;/eyeDistance = 45;/|$perspective"
+  "perspective: reversed depth left the nearer-wins order|fixed/fixed_frame.cpp|s/glMultMatrixd(flipZ);/glLoadIdentity();/|$perspective"
+  "shaders, perspective: reversed depth left the nearer-wins order|common/view.cpp|s/DepthOrder::Reversed ? flipDepth(frustum) : frustum/DepthOrder::Reversed ? frustum : frustum/|$shader_perspective"
+  "layers, perspective: culling decided by the view-direction test|common/layers.cpp|s/const bool front = (face.screenArea > 0) == ccwIsFront;/const bool front = viewTestFront(modelView, frontNormal);/|$layers"
+  "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, (f + 1) % 4, frame.width, frame.height), rgb(mistakeColour));/|$layers"
 )
 
 # One copy and one build; each trial changes one file and rebuilds what depends on it.

@@ -62,6 +62,7 @@ TEST_F(ExplorerWindowTest, KeysAndADragChangeThePictureAsTheModelSays)
         // The shader renderer draws the same pictures; r below keeps it.
         {"g", {Culling::Front, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
         {"c", {noCulling, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth}},
+        {"p", {noCulling, FrontFace::Cw, DepthOrder::Usual, Shading::Smooth, Projection::Perspective}},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(x->pressKey(w, step.key));
