@@ -37,18 +37,30 @@ constexpr float bottomRim[4][3] = {{-10, -10, -10}, {10, -10, -10}, {10, -10, 10
 
 // Each filled face as GL forms its quad, in the order drawn: an independent
 // quad as issued, a strip's quads from strip vertices 1, 2, 4, 3 and 3, 4,
-// 6, 5; with the colour flat shading gives it (its provoking vertex's).
+// 6, 5; with the colour flat shading gives it (its provoking vertex's) and
+// the colour each corner was issued in (the right face's first two corners
+// are the strip's green vertices 3 and 4).
 struct FaceQuad {
     const char* name;
     const float* corners[4];
     const float* colour;
+    const float* cornerColours[4];
 };
 inline constexpr FaceQuad faceQuads[4] = {
-    {"top", {topFace[0], topFace[1], topFace[2], topFace[3]}, blue},
-    {"bottom", {bottomFace[0], bottomFace[1], bottomFace[2], bottomFace[3]}, pink},
-    {"front", {frontPair[0], frontPair[1], frontPair[3], frontPair[2]}, green},
-    {"right", {frontPair[2], frontPair[3], rightPair[1], rightPair[0]}, magenta},
+    {"top", {topFace[0], topFace[1], topFace[2], topFace[3]}, blue, {blue, blue, blue, blue}},
+    {"bottom", {bottomFace[0], bottomFace[1], bottomFace[2], bottomFace[3]}, pink, {pink, pink, pink, pink}},
+    {"front", {frontPair[0], frontPair[1], frontPair[3], frontPair[2]}, green, {green, green, green, green}},
+    {"right", {frontPair[2], frontPair[3], rightPair[1], rightPair[0]}, magenta, {green, green, magenta, magenta}},
 };
+
+// A face turned inside out: its quad (a, b, c, d) issued as (c, b, a, d).
+// The corners run the other way round, so its front side becomes its outer
+// side, while the last corner, which gives an independent quad its flat
+// colour, stays the same. `corner` counts 0 to 3 in the order issued.
+constexpr int flippedCorner(int corner)
+{
+    return corner == 3 ? 3 : 2 - corner;
+}
 
 // The view: seen from 30 degrees below (a tilt of -30 degrees about the
 // screen's horizontal), spinning about the body diagonal (1, 1, 1).

@@ -14,7 +14,13 @@ struct SettingNames<Renderer> {
 };
 
 // The layers that show why a face is culled (common/layers.h), as bits.
-enum LayerBits : unsigned { layerNormals = 1, layerWinding = 2, layerOutside = 4, layerViewTest = 8 };
+enum LayerBits : unsigned {
+    layerNormals = 1,
+    layerWinding = 2,
+    layerOutside = 4,
+    layerViewTest = 8,
+    layerHidden = 16,
+};
 
 // Fields in this order, so that FrameParams{width, height, angle, settings,
 // viewYaw, viewPitch, layers} names them all.

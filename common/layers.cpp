@@ -39,15 +39,19 @@ struct Shapes {
                               {c[0], c[1], c[2]}});
     }
 
-    void dashed(const Point2& a, const Point2& b, const Rgb& c) const
+    // A line broken into pieces `on` pixels long, `off` apart.
+    void broken(const Point2& a, const Point2& b, const Rgb& c, double on, double off) const
     {
         const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
-        for (double s = 0; s < length; s += dashOn + dashOff) {
-            const double e = std::min(length, s + dashOn);
+        for (double s = 0; s < length; s += on + off) {
+            const double e = std::min(length, s + on);
             line({a[0] + (b[0] - a[0]) * s / length, a[1] + (b[1] - a[1]) * s / length},
                  {a[0] + (b[0] - a[0]) * e / length, a[1] + (b[1] - a[1]) * e / length}, c);
         }
     }
+
+    void dashed(const Point2& a, const Point2& b, const Rgb& c) const { broken(a, b, c, dashOn, dashOff); }
+    void dotted(const Point2& a, const Point2& b, const Rgb& c) const { broken(a, b, c, dotOn, dotOff); }
 
     void triangle(const Point2& a, const Point2& b, const Point2& c, const Rgb& colour) const
     {
@@ -171,12 +175,20 @@ struct Shapes {
     }
 };
 
-// The corners of face f in window pixels.
-std::array<Point2, 4> screenCorners(const Mat4& m, int f, int width, int height)
+// Corner i of face f in the order it is issued: turned round when the face
+// is flipped.
+const float* issuedCorner(unsigned flip, int f, int i)
+{
+    return box::faceQuads[f].corners[(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i];
+}
+
+// The corners of face f in window pixels, in the order issued.
+std::array<Point2, 4> screenCorners(const Mat4& m, const FrameParams& frame, int f)
 {
     std::array<Point2, 4> out{};
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto w = toWindow(m, box::faceQuads[f].corners[i], width, height);
+        const auto w =
+            toWindow(m, issuedCorner(frame.settings.flip, f, static_cast<int>(i)), frame.width, frame.height);
         out[i] = {w[0], w[1]};
     }
     return out;
@@ -194,10 +206,10 @@ double signedArea(const std::array<Point2, 4>& p)
     return twice / 2;
 }
 
-// The normal of a quad's counter-clockwise side, in model space.
-std::array<float, 3> ccwNormal(int f)
+// The normal of a quad's counter-clockwise side as issued, in model space.
+std::array<float, 3> ccwNormal(unsigned flip, int f)
 {
-    const float* const* c = box::faceQuads[f].corners;
+    const float* c[3] = {issuedCorner(flip, f, 0), issuedCorner(flip, f, 1), issuedCorner(flip, f, 2)};
     const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
     const double v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -243,10 +255,10 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
     const Mat4 modelView = modelViewMatrix(frame);
     for (int f = 0; f < 4; ++f) {
         LayerShapes::Face& face = out.faces[static_cast<std::size_t>(f)];
-        const std::array<Point2, 4> corners = screenCorners(m, f, frame.width, frame.height);
+        const std::array<Point2, 4> corners = screenCorners(m, frame, f);
         // The front side's normal: the counter-clockwise side's under a ccw
         // front face, the other one under cw.
-        const std::array<float, 3> n = ccwNormal(f);
+        const std::array<float, 3> n = ccwNormal(frame.settings.flip, f);
         const float sign = ccwIsFront ? 1.0f : -1.0f;
         const std::array<float, 3> frontNormal = {sign * n[0], sign * n[1], sign * n[2]};
 
@@ -326,6 +338,143 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
                 previous = p;
             }
         }
+    }
+}
+
+// The signed area of a polygon: positive counter-clockwise.
+double polygonArea(const std::vector<Point2>& p)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        twice += p[i][0] * p[(i + 1) % p.size()][1] - p[(i + 1) % p.size()][0] * p[i][1];
+    }
+    return twice / 2;
+}
+
+// The part of convex polygon `subject` inside convex quad `clipper`
+// (Sutherland and Hodgman: one side of the clipper at a time).
+std::vector<Point2> intersect(const std::array<Point2, 4>& subjectQuad, const std::array<Point2, 4>& clipper)
+{
+    std::vector<Point2> out(subjectQuad.begin(), subjectQuad.end());
+    const double orient = signedArea(clipper) >= 0 ? 1 : -1;
+    for (std::size_t i = 0; i < 4 && !out.empty(); ++i) {
+        const Point2& a = clipper[i];
+        const Point2& b = clipper[(i + 1) % 4];
+        const auto side = [&](const Point2& p) {
+            return orient * ((b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]));
+        };
+        std::vector<Point2> kept;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const Point2& p = out[k];
+            const Point2& q = out[(k + 1) % out.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) {
+                kept.push_back(p);
+            }
+            if ((sp >= 0) != (sq >= 0)) {
+                const double t = sp / (sp - sq);
+                kept.push_back({p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t});
+            }
+        }
+        out = kept;
+    }
+    return out;
+}
+
+// Whether face f's plane holds the point: the faces lie in the planes
+// x, y or z = +-10, so one coordinate is shared by all four corners.
+bool inFacePlane(int f, const float* p)
+{
+    const float* const* c = box::faceQuads[f].corners;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (c[0][k] == c[1][k] && c[0][k] == c[2][k] && c[0][k] == c[3][k]) {
+            return p[k] == c[0][k];
+        }
+    }
+    return false;
+}
+
+// Edge r of the rims as the demo draws them: the top loop's four sides,
+// then the bottom's.
+std::array<const float*, 2> rimEdge(int r)
+{
+    const auto& loop = r < 4 ? box::topRim : box::bottomRim;
+    return {loop[r % 4], loop[(r % 4 + 1) % 4]};
+}
+
+// What the depth test or the draw order hid. The box is convex: every other
+// face and every rim lies on the inner side of a face's plane. So where face
+// `by` overlaps one of them on the screen, `by` is the farther exactly while
+// the eye sees its inner side, and it wins there under the reversed order
+// exactly then, under the usual order exactly otherwise; with the depth test
+// off, whatever is drawn later wins (faces in order, the rims last).
+void hiddenParts(const FrameParams& frame, const Mat4& m, LayerShapes* out)
+{
+    std::array<std::array<Point2, 4>, 4> corners{};
+    std::array<bool, 4> innerTowardEye{};
+    for (int f = 0; f < 4; ++f) {
+        const auto i = static_cast<std::size_t>(f);
+        corners[i] = screenCorners(m, frame, f);
+        innerTowardEye[i] = (out->faces[i].screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0);
+    }
+    const auto wins = [&](int by, int drawnBefore) { // drawnBefore: the other face, or 4 for a rim
+        switch (frame.settings.depth) {
+        case DepthOrder::Reversed:
+            return innerTowardEye[static_cast<std::size_t>(by)];
+        case DepthOrder::Usual:
+            return !innerTowardEye[static_cast<std::size_t>(by)];
+        case DepthOrder::Off:
+            return by > drawnBefore;
+        }
+        return false;
+    };
+    const auto shown = [&](int f) {
+        const LayerShapes::Face& face = out->faces[static_cast<std::size_t>(f)];
+        return !face.culled && std::abs(face.screenArea) >= edgeOnArea;
+    };
+    for (int by = 0; by < 4; ++by) {
+        if (!shown(by)) {
+            continue;
+        }
+        const auto& cover = corners[static_cast<std::size_t>(by)];
+        for (int f = 0; f < 4; ++f) {
+            if (f == by || !shown(f) || !wins(by, f)) {
+                continue;
+            }
+            const std::vector<Point2> part = intersect(corners[static_cast<std::size_t>(f)], cover);
+            if (part.size() >= 3 && std::abs(polygonArea(part)) >= 1) {
+                out->hiddenFaces.push_back({f, by, part});
+            }
+        }
+        if (!wins(by, 4)) {
+            continue;
+        }
+        for (int r = 0; r < 8; ++r) {
+            const auto ends = rimEdge(r);
+            if (inFacePlane(by, ends[0]) && inFacePlane(by, ends[1])) {
+                continue; // the rim runs along this face's own edge
+            }
+            const auto a = toWindow(m, ends[0], frame.width, frame.height);
+            const auto b = toWindow(m, ends[1], frame.width, frame.height);
+            Point2 p = {a[0], a[1]}, q = {b[0], b[1]};
+            if (Shapes::clip(&p, &q, cover) && std::hypot(q[0] - p[0], q[1] - p[1]) >= 0.5) {
+                out->hiddenRims.push_back({r, by, p[0], p[1], q[0], q[1]});
+            }
+        }
+    }
+}
+
+// The hidden parts, dotted: rims in their own colour, faces in theirs.
+void hiddenLayer(const LayerShapes& shapes, const Shapes& draw)
+{
+    for (const LayerShapes::HiddenFace& h : shapes.hiddenFaces) {
+        const Rgb colour = rgb(box::faceQuads[h.face].colour);
+        for (std::size_t i = 0; i < h.outline.size(); ++i) {
+            draw.dotted(h.outline[i], h.outline[(i + 1) % h.outline.size()], colour);
+        }
+    }
+    for (const LayerShapes::HiddenRim& h : shapes.hiddenRims) {
+        draw.dotted({h.x0, h.y0}, {h.x1, h.y1}, rgb(hiddenRimColour));
     }
 }
 
@@ -437,7 +586,12 @@ LayerShapes layerShapes(const FrameParams& frame)
 {
     LayerShapes out;
     const Shapes draw{&out};
-    faceLayers(frame, frameMatrix(frame), draw);
+    const Mat4 m = frameMatrix(frame);
+    faceLayers(frame, m, draw);
+    hiddenParts(frame, m, &out);
+    if ((frame.layers & layerHidden) != 0) {
+        hiddenLayer(out, draw);
+    }
     if ((frame.layers & layerOutside) != 0) {
         outsideLayer(frame, draw);
     }

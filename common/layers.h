@@ -16,7 +16,11 @@
 //    whose front normal points away along the view direction", which
 //    ignores where the eye is) would decide otherwise than GL: red hatching
 //    over a face it would wrongly cull, a red outline round a culled face it
-//    would wrongly keep. In the orthographic view the two always agree.
+//    would wrongly keep. In the orthographic view the two always agree;
+//  - hidden: what the depth test (or, without it, the draw order) hid: each
+//    part of a rim that lost, dotted in a colour of its own, and each part
+//    of a drawn face that another face covers, outlined dotted in the
+//    face's own colour.
 //
 // Which faces are culled is decided as GL decides it: by the sign of the
 // quad's area on the screen, the front-face rule and the culling mode. That
@@ -58,6 +62,20 @@ struct LayerShapes {
     };
     std::array<Face, 4> faces{};
 
+    // What the depth test or the draw order hid, in window pixels: pieces
+    // of the rims, and the parts of drawn faces that another face covers.
+    struct HiddenRim {
+        int rim;               // 0 to 7: the top rim's four edges, then the bottom's
+        int by;                // the face that won there
+        double x0, y0, x1, y1; // the piece
+    };
+    struct HiddenFace {
+        int face, by;
+        std::vector<std::array<double, 2>> outline; // convex, in order round it
+    };
+    std::vector<HiddenRim> hiddenRims;
+    std::vector<HiddenFace> hiddenFaces;
+
     // The inset's square in window pixels (side 0 without the outside layer).
     int insetLeft = 0, insetBottom = 0, insetSide = 0;
 
@@ -84,6 +102,12 @@ constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
 constexpr float mistakeColour[3] = {1.0f, 0.1f, 0.1f};
 // Pixels between the lines of the hatching over a face wrongly culled.
 constexpr double hatchSpacing = 7;
+// The hidden parts of the rims: dotted in light blue, unlike the green rims,
+// every face and the other layers.
+constexpr float hiddenRimColour[3] = {0.45f, 0.8f, 1.0f};
+// Dots of the hidden parts: pixels drawn, then left out.
+constexpr double dotOn = 2;
+constexpr double dotOff = 3;
 
 // The shapes of the layers the frame asks for (none when frame.layers is 0).
 LayerShapes layerShapes(const FrameParams& frame);

@@ -64,6 +64,12 @@ bool parseSettingOption(const std::string& flag, const std::string& value, Setti
             found = true;
         }
     });
+    if (flag == "--flip") {
+        found = true;
+        if (!parseFlip(value, &settings->flip)) {
+            *why = "--flip '" + value + "' is not none or a list of top, bottom, front, right, each at most once";
+        }
+    }
     return found;
 }
 
@@ -73,8 +79,11 @@ bool parseLayers(const std::string& text, unsigned* layers)
         *layers = 0;
         return true;
     }
-    const std::pair<const char*, unsigned> names[] = {
-        {"normals", layerNormals}, {"winding", layerWinding}, {"outside", layerOutside}, {"view-test", layerViewTest}};
+    const std::pair<const char*, unsigned> names[] = {{"normals", layerNormals},
+                                                      {"winding", layerWinding},
+                                                      {"outside", layerOutside},
+                                                      {"view-test", layerViewTest},
+                                                      {"hidden", layerHidden}};
     unsigned bits = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -121,7 +130,7 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         take(flag, value, &o->renderer, why);
     } else if (flag == "--layers") {
         if (!parseLayers(value, &o->layers)) {
-            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside, view-test";
+            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside, view-test, hidden";
         }
     } else {
         return false;
@@ -141,6 +150,10 @@ const char sharedUsage[] =
     "  --shading flat|smooth          shade model (default flat)\n"
     "  --projection ortho|perspective the demo's orthographic view (default), or an eye 40 units\n"
     "                                 from the box's centre\n"
+    "  --flip none|LIST               faces turned inside out (their corners issued the other way\n"
+    "                                 round): a comma-separated list of top, bottom, front, right\n"
+    "                                 (default none)\n"
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
-    "                                 list of normals, winding, outside, view-test (default none)\n";
+    "                                 list of normals, winding, outside, view-test, hidden\n"
+    "                                 (default none)\n";

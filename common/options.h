@@ -19,12 +19,12 @@ double reduceAngle(double degrees);
 // "WxH" with each side from 1 to maxSide.
 bool parseSize(const std::string& text, int maxSide, int* width, int* height);
 
-// The option names of the settings, and the one-line refusal for a bad value:
+// The option names of the settings (and --flip), and the one-line refusal for a bad value:
 //   "--culling 'sideways' is not one of back|front|none"
 // Returns true when `flag` names a setting (then *why is "" or the refusal).
 bool parseSettingOption(const std::string& flag, const std::string& value, Settings* settings, std::string* why);
 
-// "normals,winding,outside,view-test" (any of them, in any order) or "none", as
+// "normals,winding,outside,view-test,hidden" (any of them, in any order) or "none", as
 // LayerBits; false for anything else.
 bool parseLayers(const std::string& text, unsigned* layers);
 

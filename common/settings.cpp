@@ -16,7 +16,49 @@ std::string describeChanges(const Settings& s)
             text += (text.empty() ? "" : ", ") + std::string(label) + " " + settingName(value);
         }
     });
+    if (s.flip != 0) {
+        text += (text.empty() ? "" : ", ") + std::string("flip ") + flipNames(s.flip);
+    }
     return text;
+}
+
+std::string flipNames(unsigned flip)
+{
+    std::string text;
+    for (unsigned f = 0; f < 4; ++f) {
+        if ((flip & (1u << f)) != 0) {
+            text += (text.empty() ? "" : ",") + std::string(filledFaceNames[f]);
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+bool parseFlip(const std::string& text, unsigned* flip)
+{
+    if (text == "none") {
+        *flip = 0;
+        return true;
+    }
+    unsigned bits = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        unsigned bit = 0;
+        for (unsigned f = 0; f < 4; ++f) {
+            bit = name == filledFaceNames[f] ? 1u << f : bit;
+        }
+        if (bit == 0 || (bits & bit) != 0) {
+            return false; // not a filled face, or one named twice
+        }
+        bits |= bit;
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    *flip = bits;
+    return true;
 }
 
 Settings settingsCombination(int index)

@@ -21,17 +21,24 @@ enum class Shading { Flat, Smooth };
 // 40 units from the box's centre (common/view.h).
 enum class Projection { Ortho, Perspective };
 
+// Faces turned inside out, as bits in the order the faces are drawn. A
+// flipped face is issued with its corners in the other cyclic order
+// (box::flippedCorner), so its front side is its outer side.
+enum FlipBits : unsigned { flipTop = 1, flipBottom = 2, flipFront = 4, flipRight = 8 };
+constexpr const char* filledFaceNames[4] = {"top", "bottom", "front", "right"};
+
 struct Settings {
     Culling culling = Culling::Back;
     FrontFace frontFace = FrontFace::Ccw;
     DepthOrder depth = DepthOrder::Reversed;
     Shading shading = Shading::Flat;
     Projection projection = Projection::Ortho;
+    unsigned flip = 0; // FlipBits: none by default
 
     bool operator==(const Settings& o) const
     {
         return culling == o.culling && frontFace == o.frontFace && depth == o.depth && shading == o.shading &&
-               projection == o.projection;
+               projection == o.projection && flip == o.flip;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -121,8 +128,15 @@ void forEachSetting(SettingsRef& s, F&& f)
 // How many settings forEachSetting visits.
 constexpr int settingKinds = 5;
 
-// The settings that differ from the demo's, as "culling none, depth usual";
-// "" for the demo's own settings.
+// The faces flipped, as "top,right"; "none" when none is.
+std::string flipNames(unsigned flip);
+
+// "top,right" (each of the four filled faces at most once) or "none", as
+// FlipBits; false (and *flip untouched) for anything else.
+bool parseFlip(const std::string& text, unsigned* flip);
+
+// The settings that differ from the demo's, as "culling none, depth usual,
+// flip right"; "" for the demo's own settings.
 std::string describeChanges(const Settings& s);
 
 // Every combination, the demo's first: 3 x 2 x 3 x 2 x 2 = 72.

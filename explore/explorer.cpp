@@ -115,6 +115,15 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'v':
         layers ^= layerViewTest;
         return true;
+    case 'e':
+        layers ^= layerHidden;
+        return true;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+        settings.flip ^= 1u << (key - '1'); // top, bottom, front, right
+        return true;
     case 'r':
         // Back to the demo's picture at 0 degrees; paused or running, the
         // overlay and the renderer stay as the student left them.
@@ -164,12 +173,23 @@ std::string Explorer::hint() const
 {
     if ((layers & layerViewTest) != 0) {
         // What the layer marks comes first: it changes with the angle.
-        const std::string mistakes = viewTestMistakes(frame(400, 400));
+        std::string mistakes = viewTestMistakes(frame(400, 400));
         if (!mistakes.empty()) {
             return mistakes;
         }
         return settings.projection == Projection::Ortho ? "ortho: the view-direction test is always right here"
                                                         : "view-direction test: right at this angle; turn the box";
+    }
+    if ((layers & layerHidden) != 0) {
+        const LayerShapes shapes = layerShapes(frame(400, 400));
+        if (shapes.hiddenRims.empty() && shapes.hiddenFaces.empty()) {
+            return "nothing is hidden here: no rim or face lost";
+        }
+        return settings.depth == DepthOrder::Off ? "dotted: what was drawn over by something drawn later"
+                                                 : "dotted: what lost at the depth test, where it was";
+    }
+    if (settings.flip != 0) {
+        return flipHint();
     }
     const bool outerSidesDrawn = (settings.culling == Culling::Front) != (settings.frontFace == FrontFace::Cw);
     if (settings.culling == Culling::None) {
@@ -197,6 +217,29 @@ std::string Explorer::hint() const
     return "the demo: only inner sides; the farther fragment wins";
 }
 
+std::string Explorer::flipHint() const
+{
+    std::string names;
+    int count = 0;
+    for (unsigned f = 0; f < 4; ++f) {
+        if ((settings.flip & (1u << f)) != 0) {
+            const bool last = (settings.flip >> (f + 1)) == 0;
+            if (count > 0) {
+                names += last ? " and " : ", ";
+            }
+            names += filledFaceNames[f];
+            ++count;
+        }
+    }
+    const bool demoCulling = settings.culling == Culling::Back && settings.frontFace == FrontFace::Ccw;
+    if (count == 1) {
+        return "the " + names + " face is wound the other way" +
+               (demoCulling ? ": culling now shows its outer side" : " round");
+    }
+    return "the " + names + " faces are wound the other way" +
+           (demoCulling ? ": culling now shows their outer sides" : " round");
+}
+
 std::vector<std::string> Explorer::statusLines() const
 {
     char status[96];
@@ -208,12 +251,14 @@ std::vector<std::string> Explorer::statusLines() const
     return {std::string(status) + "    g renderer " + settingName(renderer),
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
                 settingName(settings.frontFace) + "    p " + settingName(settings.projection),
-            std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading)};
+            std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading) +
+                "    1-4 flip " + flipNames(settings.flip)};
 }
 
 std::vector<std::string> Explorer::helpLines() const
 {
-    return {hint(), "space pause, arrows turn, +/- rate, g renderer", "n w o v layers, drag, r reset, h hide, q quit"};
+    return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip",
+            "n w o v e layers, drag, r reset, h hide, q quit"};
 }
 
 FrameParams Explorer::frame(int width, int height) const

@@ -26,7 +26,7 @@ struct Explorer {
     double rate = defaultRate;
     bool paused = false;
     bool overlay = true;
-    unsigned layers = 0;  // LayerBits: n, w, o and v switch them
+    unsigned layers = 0;  // LayerBits: n, w, o, v and e switch them
     double viewYaw = 0;   // degrees about the screen's vertical, from dragging
     double viewPitch = 0; // degrees about the screen's horizontal
     bool quit = false;
@@ -67,6 +67,7 @@ struct Explorer {
     FrameParams frame(int width, int height) const;
 
 private:
+    std::string flipHint() const;
     void turnBy(long quarterSteps, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting

@@ -1,6 +1,9 @@
 // Settings applied as GL state on top of the demo's own calls.
 #include "fixed_frame.h"
 
+#include <cstddef>
+
+#include "box.h"
 #include "glut_header.h"
 #include "layers.h"
 #include "quelvor.h"
@@ -63,6 +66,53 @@ void applyViewSettings(const FrameParams& frame)
     }
 }
 
+// The demo's box with some faces turned inside out: each flipped face issued
+// as (c, b, a, d), every corner in the colour it was issued in. A strip
+// cannot hold a reversed quad, so when the front or the right face is
+// flipped the strip's two faces become quads of their own. The draw order
+// stays the demo's: top, bottom, front, right, then the rims.
+void drawFlippedBoxAt(float angle, unsigned flip)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    glRotatef(box::tiltDegrees, 1.0f, 0.0f, 0.0f);
+    glRotatef(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]);
+
+    const bool stripKept = (flip & (flipFront | flipRight)) == 0;
+    glBegin(GL_QUADS);
+    for (unsigned f = 0; f < (stripKept ? 2u : 4u); ++f) {
+        const box::FaceQuad& q = box::faceQuads[f];
+        for (int i = 0; i < 4; ++i) {
+            const auto k = static_cast<std::size_t>((flip & (1u << f)) != 0 ? box::flippedCorner(i) : i);
+            glColor3fv(q.cornerColours[k]);
+            glVertex3fv(q.corners[k]);
+        }
+    }
+    glEnd();
+    if (stripKept) {
+        glBegin(GL_QUAD_STRIP);
+        glColor3fv(box::green);
+        for (const box::Point& p : box::frontPair) {
+            glVertex3fv(p);
+        }
+        glColor3fv(box::magenta);
+        for (const box::Point& p : box::rightPair) {
+            glVertex3fv(p);
+        }
+        glEnd();
+    }
+
+    glColor3fv(box::green);
+    for (const auto* rim : {box::topRim, box::bottomRim}) {
+        glBegin(GL_LINE_LOOP);
+        for (int i = 0; i < 4; ++i) {
+            glVertex3fv(rim[i]);
+        }
+        glEnd();
+    }
+    glPopMatrix();
+}
+
 // The layers over the finished frame, in window pixels, with no depth test
 // or culling; every piece of state changed is put back.
 void drawLayers(const FrameParams& frame)
@@ -101,7 +151,11 @@ void drawFixedFrame(const FrameParams& frame)
         glRotated(frame.viewPitch, 1, 0, 0);
         glRotated(frame.viewYaw, 0, 1, 0);
     }
-    drawBoxAt(frame.angle);
+    if (frame.settings.flip == 0) {
+        drawBoxAt(frame.angle); // the demo's own calls
+    } else {
+        drawFlippedBoxAt(frame.angle, frame.settings.flip);
+    }
     glLoadIdentity();
     glPopAttrib();
     if (frame.layers != 0) {

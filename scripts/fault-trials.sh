@@ -18,6 +18,7 @@ shader='Renderers/RendererSweep.EveryFrame*/Shader'
 shader_settings='Renderers/RendererSweep.EveryCombination*/Shader'
 perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Fixed'
 shader_perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Shader'
+flips='Renderers/RendererSweep.EveryFlip*/Fixed'
 layers='LayersTest.*'
 
 # name | file | sed expression | sweep
@@ -47,7 +48,11 @@ faults=(
   "perspective: reversed depth left the nearer-wins order|fixed/fixed_frame.cpp|s/glMultMatrixd(flipZ);/glLoadIdentity();/|$perspective"
   "shaders, perspective: reversed depth left the nearer-wins order|common/view.cpp|s/DepthOrder::Reversed ? flipDepth(frustum) : frustum/DepthOrder::Reversed ? frustum : frustum/|$shader_perspective"
   "layers, perspective: culling decided by the view-direction test|common/layers.cpp|s/const bool front = (face.screenArea > 0) == ccwIsFront;/const bool front = viewTestFront(modelView, frontNormal);/|$layers"
-  "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, (f + 1) % 4, frame.width, frame.height), rgb(mistakeColour));/|$layers"
+  "flip: a flipped face issued as (d, c, b, a)|common/box.h|s/return corner == 3 ? 3 : 2 - corner;/return 3 - corner;/|$flips"
+  "flip: the front face's flag flips the right face too|fixed/fixed_frame.cpp|s/(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i/(flip \& (1u << (f == 3 ? 2 : f))) != 0 ? box::flippedCorner(i) : i/|$flips"
+  "flip: the strip's other face lost when one of its faces is flipped|fixed/fixed_frame.cpp|s/(stripKept ? 2u : 4u)/(stripKept ? 2u : 3u)/|$flips"
+  "layers: the hidden parts drawn where the rim shows|common/layers.cpp|s/        if (!wins(by, 4)) {/        if (wins(by, 4)) {/|$layers"
+  "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, frame, (f + 1) % 4), rgb(mistakeColour));/|$layers"
 )
 
 # One copy and one build; each trial changes one file and rebuilds what depends on it.

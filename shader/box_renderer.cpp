@@ -43,32 +43,66 @@ void addQuad(std::vector<Vertex>* out, const std::array<Vertex, 4>& corners, int
     out->insert(out->end(), {q[0], q[1], q[3], q[1], q[2], q[3]});
 }
 
-// The demo's draw order: top, bottom, front, right, then the two rims.
+// The demo's draw order: top, bottom, front, right, then the two rims. The
+// faces are stored once for each set of flipped faces (FlipBits, 0 to 15),
+// the rims once after them.
 constexpr int faceVertices = 4 * 6;
+constexpr int flipSets = 16;
 constexpr int rimVertices = 4;
+
+// The four faces with the faces in `flip` turned inside out.
+void addFaces(std::vector<Vertex>* v, unsigned flip)
+{
+    using namespace box;
+    if ((flip & (flipFront | flipRight)) == 0) {
+        // GL_QUADS: each quad's corners in issue order, its last the
+        // provoking one; a flipped one issued as (c, b, a, d).
+        for (unsigned f = 0; f < 2; ++f) {
+            std::array<Vertex, 4> corners = issued(f == 0 ? topFace : bottomFace, f == 0 ? blue : pink);
+            if ((flip & (1u << f)) != 0) {
+                corners = {corners[2], corners[1], corners[0], corners[3]};
+            }
+            addQuad(v, corners, 3);
+        }
+        // GL_QUAD_STRIP: strip vertices 1..6 with the colour current at each
+        // (the first four green, the last two magenta). Quad i is formed from
+        // strip vertices 2i-1, 2i, 2i+2, 2i+1 and takes its flat colour from
+        // 2i+2 (4 and 6), the third corner in that order. The right face keeps
+        // its two green corners, so smooth shading still blends green into
+        // magenta across it.
+        const std::array<Vertex, 4> first = issued(frontPair, green);
+        const std::array<Vertex, 2> last = issued(rightPair, magenta);
+        const Vertex s[6] = {first[0], first[1], first[2], first[3], last[0], last[1]};
+        const std::array<Vertex, 4> front = {s[0], s[1], s[3], s[2]};
+        const std::array<Vertex, 4> right = {s[2], s[3], s[5], s[4]};
+        addQuad(v, front, 2);
+        addQuad(v, right, 2);
+        return;
+    }
+    // A strip cannot hold a reversed quad: all four faces as quads of their
+    // own, each corner in the colour it was issued in, the last corner the
+    // provoking one.
+    for (unsigned f = 0; f < 4; ++f) {
+        const FaceQuad& q = faceQuads[f];
+        std::array<Vertex, 4> corners{};
+        for (int i = 0; i < 4; ++i) {
+            const auto k = static_cast<std::size_t>((flip & (1u << f)) != 0 ? flippedCorner(i) : i);
+            const float* p = q.corners[k];
+            const float* c = q.cornerColours[k];
+            corners[static_cast<std::size_t>(i)] = {{p[0], p[1], p[2]}, {c[0], c[1], c[2]}};
+        }
+        addQuad(v, corners, 3);
+    }
+}
 
 std::vector<Vertex> boxVertices()
 {
-    using namespace box;
     std::vector<Vertex> v;
-    // GL_QUADS: each quad's corners in issue order, its last the provoking one.
-    addQuad(&v, issued(topFace, blue), 3);
-    addQuad(&v, issued(bottomFace, pink), 3);
-    // GL_QUAD_STRIP: strip vertices 1..6 with the colour current at each
-    // (the first four green, the last two magenta). Quad i is formed from
-    // strip vertices 2i-1, 2i, 2i+2, 2i+1 and takes its flat colour from
-    // 2i+2 (4 and 6), the third corner in that order. The right face keeps
-    // its two green corners, so smooth shading still blends green into
-    // magenta across it.
-    const std::array<Vertex, 4> first = issued(frontPair, green);
-    const std::array<Vertex, 2> last = issued(rightPair, magenta);
-    const Vertex s[6] = {first[0], first[1], first[2], first[3], last[0], last[1]};
-    const std::array<Vertex, 4> front = {s[0], s[1], s[3], s[2]};
-    const std::array<Vertex, 4> right = {s[2], s[3], s[5], s[4]};
-    addQuad(&v, front, 2);
-    addQuad(&v, right, 2);
+    for (unsigned flip = 0; flip < flipSets; ++flip) {
+        addFaces(&v, flip);
+    }
     // GL_LINE_LOOP exists in both APIs: the rims, drawn after the faces.
-    for (const auto& rim : {issued(topRim, green), issued(bottomRim, green)}) {
+    for (const auto& rim : {issued(box::topRim, box::green), issued(box::bottomRim, box::green)}) {
         v.insert(v.end(), rim.begin(), rim.end());
     }
     return v;
@@ -240,9 +274,9 @@ void BoxRenderer::draw(const FrameParams& f) const
     const Mat4 matrix = frameMatrix(f);
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
     glBindVertexArray(vertexArray_);
-    glDrawArrays(GL_TRIANGLES, 0, faceVertices);
-    glDrawArrays(GL_LINE_LOOP, faceVertices, rimVertices);
-    glDrawArrays(GL_LINE_LOOP, faceVertices + rimVertices, rimVertices);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(f.settings.flip % flipSets) * faceVertices, faceVertices);
+    glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices, rimVertices);
+    glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices + rimVertices, rimVertices);
     glBindVertexArray(0);
     glUseProgram(0);
     if (f.layers != 0) {

@@ -27,7 +27,8 @@ Image drawn(const Explorer& e, int width, int height)
 TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPicture)
 {
     // The keys in the order a student might press them, each adding a change.
-    const char* keys[] = {"", "c", "c", "c", "f", "d", "d", "s", "cc", "g", "c", "fd", "s", "p", "d", "r", "g", "p"};
+    const char* keys[] = {"",   "c", "c", "c", "f", "d",  "d", "s", "cc", "g", "c",
+                          "fd", "s", "p", "d", "4", "13", "r", "g", "p",  "2"};
     const int shapes[][2] = {{400, 400}, {517, 333}};
     for (const auto& shape : shapes) {
         for (double angle : {30.0, 150.0, 271.25}) {

@@ -38,13 +38,14 @@ struct KeyCase {
     bool overlay;
     bool quit;
     Projection projection = Projection::Ortho;
+    unsigned flip = 0;
 };
 
 const Culling back = Culling::Back, front = Culling::Front, none = Culling::None;
 const FrontFace ccw = FrontFace::Ccw, cw = FrontFace::Cw;
 const DepthOrder reversed = DepthOrder::Reversed, usual = DepthOrder::Usual, off = DepthOrder::Off;
 const Shading flat = Shading::Flat, smooth = Shading::Smooth;
-const Projection perspective = Projection::Perspective;
+const Projection ortho = Projection::Ortho, perspective = Projection::Perspective;
 
 // clang-format off
 const KeyCase keyCases[] = {
@@ -84,7 +85,11 @@ const KeyCase keyCases[] = {
     {"r keeps running",      {k(' '), k('d'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    false, true,  false},
     {"q quits",              {k('q')},                                  back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
     {"escape quits",         {k(27)},                                   back,  ccw, reversed, flat,   0,      30,    true,  true,  true},
-    {"other keys do nothing", {k('x'), k('C'), k('1'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"1 flips the top",      {k('1')},                                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipTop},
+    {"2 3 4 flip the others", {k('2'), k('3'), k('4')},                 back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipBottom | flipFront | flipRight},
+    {"4 twice unflips",      {k('4'), k('3'), k('4')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipFront},
+    {"r clears the flips",   {k('1'), k('4'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"other keys do nothing", {k('x'), k('C'), k('5'), k('0'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
 };
 // clang-format on
 
@@ -107,6 +112,7 @@ TEST_P(ExplorerKeys, ChangeExactlyWhatTheyShould)
     EXPECT_EQ(e.settings.depth, c.depth);
     EXPECT_EQ(e.settings.shading, c.shading);
     EXPECT_EQ(e.settings.projection, c.projection);
+    EXPECT_EQ(e.settings.flip, c.flip);
     EXPECT_EQ(e.angle(), c.angle);
     EXPECT_EQ(e.rate, c.rate);
     EXPECT_EQ(e.paused, c.paused);
@@ -211,6 +217,14 @@ TEST(ExplorerTest, TheHintFollowsTheSettings)
         {"s", "smooth shading"},
         {"p", "perspective: v shows where the view-direction test fails"},
         {"v", "ortho: the view-direction test is always right here"},
+        {"4", "the right face is wound the other way: culling now shows its outer side"},
+        {"14", "the top and right faces are wound the other way: culling now shows their outer sides"},
+        {"134", "the top, front and right faces are wound the other way"},
+        {"c4", "the right face is wound the other way round"},
+        {"e", "nothing is hidden here"},
+        {"ec", "nothing is hidden here"},
+        {"eccd", "dotted: what lost at the depth test"},
+        {"eccdd", "dotted: what was drawn over by something drawn later"},
     };
     for (const Case& c : cases) {
         Explorer e;
@@ -233,6 +247,8 @@ TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
         {"vv", 0},
         {"nwov", layerNormals | layerWinding | layerOutside | layerViewTest},
         {"nwovn", layerWinding | layerOutside | layerViewTest},
+        {"e", layerHidden},
+        {"ee", 0},
     };
     for (const auto& [keys, layers] : cases) {
         Explorer e;
@@ -248,7 +264,7 @@ TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
 // goes wrong at the angle shown: in perspective at 40 degrees the bottom
 // face is drawn (the eye is on its inner side) but its normal points away
 // along the view; at 90 degrees the two tests agree.
-TEST(ExplorerTest, WithTheViewTestLayerTheHintNamesTheFaceThatTestGetsWrong)
+TEST(ExplorerTest, WithTheViewTestOrHiddenLayerTheHintSaysWhatItShows)
 {
     const struct {
         double angle;
@@ -259,6 +275,9 @@ TEST(ExplorerTest, WithTheViewTestLayerTheHintNamesTheFaceThatTestGetsWrong)
         {40, "pv", "the view-direction test would wrongly cull the bottom face here"},
         {90, "pv", "view-direction test: right at this angle"},
         {40, "pvc", "the view-direction test would wrongly keep the bottom face here"},
+        // At 90 degrees the top rim's near edge runs behind the bottom face.
+        {90, "e", "dotted: what lost at the depth test"},
+        {90, "ed", "nothing is hidden here"},
     };
     for (const auto& c : cases) {
         Explorer e;

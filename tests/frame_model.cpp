@@ -175,7 +175,10 @@ FaceSet facesDrawn(double angleDeg, const Settings& settings)
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
         const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg, settings.projection) > 0;
-        const bool frontTowardViewer = innerTowardViewer != (settings.frontFace == FrontFace::Cw);
+        // A face turned inside out has its corners the other way round:
+        // its front side is its outer side.
+        const bool flipped = (settings.flip & (1u << f)) != 0;
+        const bool frontTowardViewer = (innerTowardViewer != (settings.frontFace == FrontFace::Cw)) != flipped;
         switch (settings.culling) {
         case Culling::Back:
             set[f] = frontTowardViewer;

@@ -68,9 +68,10 @@ double inwardFacing(Face face, double angleDeg, Projection projection = Projecti
 // The faces whose inner side is turned toward the viewer.
 FaceSet facesFilled(double angleDeg, Projection projection = Projection::Ortho);
 
-// The faces rasterised under the settings' culling, winding and projection.
-// Every face is wound counter-clockwise as seen from inside, so its inner
-// side is its front side under a ccw front face and its back side under cw.
+// The faces rasterised under the settings' culling, winding, projection and
+// flips. Every face is wound counter-clockwise as seen from inside, so its
+// inner side is its front side under a ccw front face and its back side
+// under cw; a flipped face is wound the other way.
 FaceSet facesDrawn(double angleDeg, const Settings& settings);
 std::string describe(const FaceSet& set); // e.g. "top+right", or "none"
 

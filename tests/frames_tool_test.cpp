@@ -259,7 +259,8 @@ TEST_F(FramesToolTest, HelpAndVersionAnswerWithoutADisplay)
         {QUELVOR_EXPLORE, "quelvor-explore", {"--angle", "--paused", "keys:", QUELVOR_PAGE_PATH}},
     };
     const std::vector<std::string> shared = {"--size",    "--culling",  "--front-face", "--depth",
-                                             "--shading", "--renderer", "--layers",     "--version"};
+                                             "--shading", "--renderer", "--projection", "--flip",
+                                             "--layers",  "view-test",  "hidden",       "--version"};
     for (const auto& tool : tools) {
         Process help({tool.program, "--help"}, {{"DISPLAY", Process::unset}});
         const Outcome h = help.wait(10);
@@ -315,6 +316,11 @@ const BadInput badInputs[] = {
      {"--projection", "sideways", "--out", "@/a.png"},
      "--projection 'sideways' is not one of ortho|perspective"},
     {"layer unknown", {"--layers", "normals,view", "--out", "@/a.png"}, "--layers 'normals,view' is not none"},
+    {"flip of an open side",
+     {"--flip", "left", "--out", "@/a.png"},
+     "--flip 'left' is not none or a list of top, bottom"},
+    {"flip of a face twice", {"--flip", "top,top", "--out", "@/a.png"}, "--flip 'top,top' is not none"},
+    {"flip empty", {"--flip", "", "--out", "@/a.png"}, "--flip '' is not none"},
     {"delay not a number", {"--turn", "90", "--gif", "@/t.gif", "--delay", "fast"}, "delay 'fast' is not"},
     {"delay too short", {"--turn", "90", "--gif", "@/t.gif", "--delay", "10"}, "from 20 to 655350"},
     {"delay too long", {"--turn", "90", "--gif", "@/t.gif", "--delay", "655351"}, "from 20 to 655350"},

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned allLayers = layerNormals | layerWinding | layerOutside | layerViewTest;
+constexpr unsigned allLayers = layerNormals | layerWinding | layerOutside | layerViewTest | layerHidden;
 const double angles[] = {0.25, 30, 90, 135, 150, 200, 250, 300, 340};
 
 FrameParams frameOf(int width, int height, double angle, const Settings& settings, unsigned layers)
@@ -37,6 +37,9 @@ std::vector<Settings> cullingSettings()
         const Settings s = settingsCombination(i);
         if (s.depth == DepthOrder::Reversed && s.shading == Shading::Flat) {
             out.push_back(s); // culling back, front, none, each with ccw and cw, in both projections
+            Settings flipped = s;
+            flipped.flip = flipTop | flipFront; // and with two faces turned inside out
+            out.push_back(flipped);
         }
     }
     return out;
@@ -50,22 +53,29 @@ std::string where(const FrameParams& f, Renderer r)
 
 const model::Rgb8 orange = {255, 140, 0};
 
-// How far (x, y) lies inside the convex quad, in pixels: negative outside.
-double insideBy(double x, double y, const std::array<model::Vec3, 4>& q)
+// How far (x, y) lies inside a convex polygon, in pixels: negative outside.
+double insideBy(double x, double y, const std::vector<std::array<double, 2>>& p)
 {
     double area = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        area += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        area += p[i][0] * p[(i + 1) % p.size()][1] - p[(i + 1) % p.size()][0] * p[i][1];
     }
     double nearest = 1e300;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const model::Vec3& a = q[i];
-        const model::Vec3& b = q[(i + 1) % 4];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        const double d = (area >= 0 ? 1 : -1) * ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / length;
-        nearest = std::min(nearest, d);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto& a = p[i];
+        const auto& b = p[(i + 1) % p.size()];
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        if (length > 1e-9) {
+            nearest = std::min(nearest, (area >= 0 ? 1 : -1) *
+                                            ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])) / length);
+        }
     }
     return nearest;
+}
+
+double insideBy(double x, double y, const std::array<model::Vec3, 4>& q)
+{
+    return insideBy(x, y, {{q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}, {q[3].x, q[3].y}});
 }
 
 TEST(LayersTest, OutsideThePixelsTheLayersReportTheFrameIsTheModels)
@@ -130,9 +140,13 @@ TEST(LayersTest, TheCulledFacesAndTheWindingAreTheModels)
                 EXPECT_EQ(face.culled, !drawn[static_cast<std::size_t>(f)])
                     << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
                 // Counter-clockwise on the screen exactly while the inner
-                // side (the counter-clockwise one) faces the viewer.
-                EXPECT_EQ(face.turn, facing > 0 ? 1 : -1) << model::faces[f].name << " at " << angle << " deg";
-                EXPECT_EQ(face.screenArea > 0, facing > 0) << model::faces[f].name << " at " << angle << " deg";
+                // side (the counter-clockwise one) faces the viewer; the
+                // other way round for a face issued turned round.
+                const bool flipped = (s.flip & (1u << f)) != 0;
+                EXPECT_EQ(face.turn, (facing > 0) != flipped ? 1 : -1)
+                    << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
+                EXPECT_EQ(face.screenArea > 0, (facing > 0) != flipped)
+                    << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
             }
         }
     }
@@ -149,7 +163,9 @@ ArrowAt modelArrow(int f, double angle, const Settings& s, int width, int height
     const model::Vec3 out = model::faces[f].outward;
     const model::Vec3 centre = {out.x * 10, out.y * 10, out.z * 10};
     // The front side is the inner one under ccw, the outer one under cw.
-    const double sign = s.frontFace == FrontFace::Ccw ? -6 : 6;
+    // (and the other one for a face turned inside out).
+    const bool flipped = (s.flip & (1u << f)) != 0;
+    const double sign = (s.frontFace == FrontFace::Ccw) != flipped ? -6 : 6;
     const model::Vec3 tip = {centre.x + sign * out.x, centre.y + sign * out.y, centre.z + sign * out.z};
     return {model::toWindow(model::toEye(centre, angle), width, height, p),
             model::toWindow(model::toEye(tip, angle), width, height, p)};
@@ -164,7 +180,9 @@ TEST(LayersTest, EachNormalArrowRunsFromItsFaceCentreAlongTheFrontSide)
     Settings perspectiveCw = cw;
     perspectiveCw.projection = Projection::Perspective;
     for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
-        for (const Settings& s : {Settings(), cw, perspective, perspectiveCw}) {
+        Settings flipped;
+        flipped.flip = flipRight | flipBottom;
+        for (const Settings& s : {Settings(), cw, perspective, perspectiveCw, flipped}) {
             for (const double angle : angles) {
                 const FrameParams f = frameOf(400, 400, angle, s, layerNormals);
                 const Image frame = renderFrame(f, r);
@@ -381,6 +399,132 @@ TEST(LayersTest, TheViewTestsRedMarksLieOnTheFaceItGetsWrong)
             }
         }
     }
+}
+
+// The settings under which something hides something else: each depth
+// order, culling back and none, no flip, one face and all four flipped, in
+// both projections.
+std::vector<Settings> hidingSettings()
+{
+    std::vector<Settings> out;
+    for (const DepthOrder depth : {DepthOrder::Reversed, DepthOrder::Usual, DepthOrder::Off}) {
+        for (const Culling culling : {Culling::Back, nextSetting(Culling::Front)}) {
+            for (const unsigned flip : {0u, unsigned{flipTop}, unsigned{flipFront}, 15u}) {
+                for (const Projection projection : {Projection::Ortho, Projection::Perspective}) {
+                    Settings s;
+                    s.depth = depth;
+                    s.culling = culling;
+                    s.flip = flip;
+                    s.projection = projection;
+                    out.push_back(s);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+const model::Rgb8 hiddenRimBlue = {115, 204, 255};
+
+// Along every rim, at the model's own sample points: the hidden-parts layer
+// dots a point exactly where the model says the rim lost there, both in the
+// shapes it reports and in the frame each renderer draws.
+TEST(LayersTest, TheHiddenPartsLayerDotsEachRimExactlyWhereTheModelHidesIt)
+{
+    long hidden = 0, shown = 0;
+    for (const Settings& s : hidingSettings()) {
+        for (const double angle : angles) {
+            const FrameParams f = frameOf(400, 400, angle, s, layerHidden);
+            const LayerShapes shapes = layerShapes(f);
+            const model::Prediction expected = model::predict(400, 400, angle, s);
+            const Image fixed = renderFrame(f, Renderer::Fixed);
+            const Image shader = renderFrame(f, Renderer::Shader);
+            for (const model::RimSample& sample : expected.samples) {
+                double nearest = 1e300;
+                for (const LayerShapes::HiddenRim& h : shapes.hiddenRims) {
+                    const double dx = h.x1 - h.x0, dy = h.y1 - h.y0;
+                    const double t = std::clamp(((sample.x - h.x0) * dx + (sample.y - h.y0) * dy) /
+                                                    std::max(1e-12, dx * dx + dy * dy),
+                                                0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(h.x0 + t * dx - sample.x, h.y0 + t * dy - sample.y));
+                }
+                const std::string what = "rim sample at (" + std::to_string(sample.x) + ", " +
+                                         std::to_string(sample.y) + "), " + std::to_string(angle) + " deg (" +
+                                         describeChanges(s) + ")";
+                EXPECT_EQ(nearest < 1.5, !sample.mustShow) << what << ": " << nearest << " px from a hidden piece";
+                // Dots of 2 pixels every 5: one lies within 3 pixels of a
+                // hidden point; none within a pixel of a shown one.
+                for (const auto& [frame, name] : {std::pair{&fixed, "fixed"}, std::pair{&shader, "shader"}}) {
+                    if (sample.mustShow) {
+                        EXPECT_FALSE(anyNear(*frame, sample.x, sample.y, 1, hiddenRimBlue)) << what << ", " << name;
+                    } else {
+                        EXPECT_TRUE(anyNear(*frame, sample.x, sample.y, 3, hiddenRimBlue)) << what << ", " << name;
+                    }
+                }
+                (sample.mustShow ? shown : hidden) += 1;
+            }
+        }
+    }
+    std::printf("hidden-parts layer: %ld rim samples judged hidden and %ld shown\n", hidden, shown);
+    EXPECT_GT(hidden, 1000);
+    EXPECT_GT(shown, 1000);
+}
+
+// Where two drawn faces overlap on the screen, the one the model shows wins:
+// every pixel of a drawn face that the model gives to another face lies in
+// a hidden part the layer reports for it, with the winner named; every
+// hidden part's inside is the winner's in the model.
+TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
+{
+    long covered = 0;
+    for (const Settings& s : hidingSettings()) {
+        for (const double angle : angles) {
+            const LayerShapes shapes = layerShapes(frameOf(400, 400, angle, s, layerHidden));
+            const model::Prediction expected = model::predict(400, 400, angle, s);
+            std::array<std::array<model::Vec3, 4>, model::FaceCount> corners{};
+            for (int f = 0; f < model::FaceCount; ++f) {
+                corners[static_cast<std::size_t>(f)] =
+                    model::faceCornersInWindow(static_cast<model::Face>(f), angle, 400, 400, s.projection);
+            }
+            const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
+            for (int y = 0; y < 400; y += 2) {
+                for (int x = 0; x < 400; x += 2) {
+                    const std::int8_t winner = expected.at(x, y);
+                    if (winner < 0) {
+                        continue;
+                    }
+                    for (int f = 0; f < model::FaceCount; ++f) {
+                        if (f == winner || !expected.filled[static_cast<std::size_t>(f)] ||
+                            insideBy(x + 0.5, y + 0.5, corners[static_cast<std::size_t>(f)]) < 2) {
+                            continue;
+                        }
+                        ++covered;
+                        bool reported = false;
+                        for (const LayerShapes::HiddenFace& h : shapes.hiddenFaces) {
+                            reported = reported ||
+                                       (h.face == f && h.by == winner && insideBy(x + 0.5, y + 0.5, h.outline) > -1);
+                        }
+                        EXPECT_TRUE(reported) << model::faces[f].name << " under " << model::faces[winner].name
+                                              << " at (" << x << ", " << y << "), " << where << ": not reported";
+                    }
+                }
+            }
+            for (const LayerShapes::HiddenFace& h : shapes.hiddenFaces) {
+                double cx = 0, cy = 0;
+                for (const auto& p : h.outline) {
+                    cx += p[0] / static_cast<double>(h.outline.size());
+                    cy += p[1] / static_cast<double>(h.outline.size());
+                }
+                const std::int8_t there = expected.at(static_cast<int>(cx), static_cast<int>(cy));
+                if (there != model::edgeBand) {
+                    EXPECT_EQ(there, h.by)
+                        << model::faces[h.face].name << " reported under " << model::faces[h.by].name << ", " << where;
+                }
+            }
+        }
+    }
+    std::printf("hidden-parts layer: %ld pixels of a face covered by another checked\n", covered);
+    EXPECT_GT(covered, 10000);
 }
 
 // The viewer's arrow in the inset points along the view, as the student

@@ -72,6 +72,9 @@ TEST(OptionsTest, EachSettingTakesExactlyItsNamesAndRefusesOthersInOneLine)
         {"--shading", "gouraud", false, "--shading 'gouraud' is not one of flat|smooth"},
         {"--projection", "perspective", true, ""},
         {"--projection", "sideways", false, "--projection 'sideways' is not one of ortho|perspective"},
+        {"--flip", "right", true, ""},
+        {"--flip", "left", false,
+         "--flip 'left' is not none or a list of top, bottom, front, right, each at most once"},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -106,6 +109,30 @@ TEST(OptionsTest, EveryCombinationOfSettingsComesOnceWithTheDemosFirst)
     EXPECT_EQ(settingsCombinations, 72);
 }
 
+TEST(OptionsTest, FlipIsNoneOrAListOfFilledFacesEachAtMostOnce)
+{
+    const std::pair<const char*, unsigned> good[] = {
+        {"none", 0u},
+        {"top", flipTop},
+        {"right,top", flipTop | flipRight},
+        {"top,bottom,front,right", 15u},
+    };
+    for (const auto& [text, bits] : good) {
+        unsigned flip = 99;
+        EXPECT_TRUE(parseFlip(text, &flip)) << text;
+        EXPECT_EQ(flip, bits) << text;
+        EXPECT_EQ(flipNames(bits), bits == 0 ? "none" : text == std::string("right,top") ? "top,right" : text);
+    }
+    for (const char* bad : {"", "left", "back", "top,top", "top,", ",top", "Top", "none,top", "top right"}) {
+        unsigned flip = 99;
+        EXPECT_FALSE(parseFlip(bad, &flip)) << bad;
+        EXPECT_EQ(flip, 99u) << bad;
+    }
+    Settings s;
+    s.flip = flipTop | flipRight;
+    EXPECT_EQ(describeChanges(s), "flip top,right");
+}
+
 TEST(OptionsTest, LayersAreNoneOrAListOfTheirNames)
 {
     const std::pair<const char*, unsigned> good[] = {
@@ -113,6 +140,7 @@ TEST(OptionsTest, LayersAreNoneOrAListOfTheirNames)
         {"normals", layerNormals},
         {"view-test", layerViewTest},
         {"outside,view-test,winding", layerOutside | layerViewTest | layerWinding},
+        {"hidden", layerHidden},
     };
     for (const auto& [text, bits] : good) {
         unsigned layers = 99;

@@ -172,6 +172,40 @@ TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
     std::printf("settings sweep, %s renderer: %ld frames in %.1f s\n", settingName(renderer), frames, seconds);
 }
 
+// Faces turned inside out: each one alone and all four, in both
+// projections, with culling back and none, under each depth order; a turn
+// at 3 degree steps at 400 x 400.
+TEST_P(RendererSweep, EveryFlipMatchesTheModelOverATurn)
+{
+    const Renderer renderer = GetParam();
+    const auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    for (const unsigned flip :
+         {unsigned{flipTop}, unsigned{flipBottom}, unsigned{flipFront}, unsigned{flipRight}, 15u}) {
+        for (const Projection projection : {Projection::Ortho, Projection::Perspective}) {
+            for (const Culling culling : {Culling::Back, nextSetting(Culling::Front)}) {
+                for (const DepthOrder depth : {DepthOrder::Reversed, DepthOrder::Usual, DepthOrder::Off}) {
+                    Settings settings;
+                    settings.flip = flip;
+                    settings.projection = projection;
+                    settings.culling = culling;
+                    settings.depth = depth;
+                    Tally tally;
+                    for (int step = 0; step < 120; ++step) {
+                        if (!checkFrame({400, 400}, 3.0f * static_cast<float>(step), settings, renderer, &tally)) {
+                            return;
+                        }
+                    }
+                    frames += tally.frames;
+                    EXPECT_GT(tally.judgedShare(), 0.97) << describeChanges(settings);
+                }
+            }
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("flip sweep, %s renderer: %ld frames in %.1f s\n", settingName(renderer), frames, seconds);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, RendererSweep, ::testing::Values(Renderer::Fixed, Renderer::Shader),
                          [](const ::testing::TestParamInfo<Renderer>& info) {
                              return info.param == Renderer::Fixed ? "Fixed" : "Shader";

@@ -124,6 +124,31 @@ EMSCRIPTEN_KEEPALIVE void qv_set_setting(int which, int index)
     });
 }
 
+// The faces turned inside out, as FlipBits (top 1, bottom 2, front 4,
+// right 8); parsing "top,right" gives those bits, or -1 for a bad list.
+EMSCRIPTEN_KEEPALIVE unsigned qv_flip()
+{
+    return state.settings.flip;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_flip(unsigned flip)
+{
+    state.settings.flip = flip & 15u;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_parse_flip(const char* text)
+{
+    unsigned flip = 0;
+    return parseFlip(text, &flip) ? static_cast<int>(flip) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_flip_names(unsigned flip)
+{
+    static std::string names;
+    names = flipNames(flip);
+    return names.c_str();
+}
+
 // The explorer's keys: characters as GLUT gives them, arrows 0..3 for
 // Left, Right, Up, Down. 1 when the picture may have changed.
 EMSCRIPTEN_KEEPALIVE int qv_key(int key, double nowMs)

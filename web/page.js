@@ -23,7 +23,12 @@
     { param: 'winding', box: 'layer-winding', key: 'w', bit: 2 },
     { param: 'outside', box: 'layer-outside', key: 'o', bit: 4 },
     { param: 'view-test', box: 'layer-view-test', key: 'v', bit: 8 },
+    { param: 'hidden', box: 'layer-hidden', key: 'e', bit: 16 },
   ];
+
+  // The faces a student can turn inside out: their checkboxes and keys, and
+  // their bits in the explorer's flip setting.
+  const faces = ['top', 'bottom', 'front', 'right'].map((name, i) => ({ name, box: 'flip-' + name, bit: 1 << i }));
 
   // The turning rates the explorer's + and - step through.
   const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
@@ -106,6 +111,15 @@
         M._qv_set_setting(i, index);
       }
     });
+    if (params.has('flip')) {
+      const flip = M.ccall('qv_parse_flip', 'number', ['string'], [params.get('flip')]);
+      if (flip < 0) {
+        showMessage("flip '" + params.get('flip') + "' is not none or a list of top, bottom, front, right, " +
+          'each at most once');
+      } else {
+        M._qv_set_flip(flip);
+      }
+    }
     let layerBits = 0;
     for (const layer of layers) {
       if (flag(params, layer.param) === true) {
@@ -163,6 +177,9 @@
       if (M._qv_rate() !== 30) {
         out.set('rate', String(M._qv_rate()));
       }
+      if (M._qv_flip() !== 0) {
+        out.set('flip', UTF8(M._qv_flip_names(M._qv_flip())));
+      }
       for (const layer of layers) {
         if (M._qv_layers() & layer.bit) {
           out.set(layer.param, '');
@@ -202,13 +219,17 @@
       for (const layer of layers) {
         $(layer.box).checked = (M._qv_layers() & layer.bit) !== 0;
       }
+      for (const face of faces) {
+        $(face.box).checked = (M._qv_flip() & face.bit) !== 0;
+      }
       const hint = UTF8(M._qv_hint());
       $('hint').textContent = hint;
       const overlay = $('overlay');
       overlay.hidden = !M._qv_overlay();
       const named = settings.map((s, i) => s.label + ' ' + s.names[M._qv_setting(i)]);
       overlay.textContent = angleNow.toFixed(2) + '\u00b0, ' + (paused ? 'paused' : M._qv_rate() + '\u00b0/s') +
-        '\n' + named.slice(0, 2).join(', ') + '\n' + named.slice(2).join(', ');
+        '\n' + named.slice(0, 2).join(', ') + '\n' + named.slice(2).join(', ') +
+        (M._qv_flip() ? '\nflipped: ' + UTF8(M._qv_flip_names(M._qv_flip())) : '');
     }
 
     // The drawing buffer: the picture's CSS size times the pixel ratio.
@@ -296,6 +317,13 @@
         changed();
       });
     }
+    for (const face of faces) {
+      $(face.box).addEventListener('change', function () {
+        const bits = M._qv_flip();
+        M._qv_set_flip($(face.box).checked ? bits | face.bit : bits & ~face.bit);
+        changed();
+      });
+    }
     $('copy').addEventListener('click', function () {
       const link = linkHere();
       const field = $('link');
@@ -313,7 +341,8 @@
 
     // The explorer's keys, wherever the focus is but in a field.
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
-    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v']);
+    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', '1', '2', '3',
+      '4']);
     document.addEventListener('keydown', function (event) {
       const target = event.target;
       const tag = target && target.tagName;

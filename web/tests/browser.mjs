@@ -99,18 +99,20 @@ export async function state(page) {
       address: location.search,
       messages: document.getElementById('messages').textContent,
       canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
-      layers: ['normals', 'winding', 'outside', 'view-test'].filter((n) => document.getElementById('layer-' + n).checked)
-        .join(','),
+      layers: ['normals', 'winding', 'outside', 'view-test', 'hidden']
+        .filter((n) => document.getElementById('layer-' + n).checked).join(','),
+      flip: ['top', 'bottom', 'front', 'right'].filter((n) => document.getElementById('flip-' + n).checked).join(','),
     };
   });
 }
 
 // The settings of a state that differ from the demo's, as the model takes them.
 export function changedSettings(s) {
-  const demo = { culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat', projection: 'ortho' };
+  const demo = { culling: 'back', 'front-face': 'ccw', depth: 'reversed', shading: 'flat', projection: 'ortho',
+    flip: '' };
   const out = {};
   for (const name of Object.keys(demo)) {
-    if (s[name] !== demo[name]) {
+    if (s[name] !== undefined && s[name] !== demo[name]) {
       out[name] = s[name];
     }
   }

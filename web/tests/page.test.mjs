@@ -189,9 +189,10 @@ describe('keys and controls', () => {
       await load(page, 'paused');
       const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading',
         'setting-projection', 'pause', 'back', 'forward', 'angle', 'rate', 'layer-normals', 'layer-winding',
-        'layer-outside', 'layer-view-test', 'reset', 'copy'];
+        'layer-outside', 'layer-view-test', 'layer-hidden', 'flip-top', 'flip-bottom', 'flip-front', 'flip-right',
+        'reset', 'copy'];
       const reached = new Set();
-      for (let i = 0; i < 24; ++i) {
+      for (let i = 0; i < 30; ++i) {
         await page.keyboard.press('Tab');
         const focus = await page.evaluate(() => {
           const e = document.activeElement;
@@ -339,6 +340,66 @@ describe('in perspective', () => {
   });
 });
 
+describe('a face turned inside out, and what the depth test hid', () => {
+  // The right face flipped: culling now shows its outer side. Its checkbox,
+  // key, hint, address and picture follow; r clears it.
+  test('the flip parameter, checkboxes and keys 1 to 4 turn faces inside out', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30&flip=right');
+      let s = await state(page);
+      assert.equal(s.flip, 'right');
+      assert.match(s.hint, /the right face is wound the other way: culling now shows its outer side/);
+      let verdict = judge(await canvasPicture(page), 400, 400, 30, { flip: 'right' });
+      assert.ok(verdict.ok, 'flip=right: ' + verdict.line);
+      await page.click('#flip-top');
+      await page.focus('#picture');
+      await page.keyboard.press('4');
+      await page.keyboard.press('3');
+      s = await state(page);
+      assert.equal(s.flip, 'top,front');
+      assert.match(s.address, /flip=top%2Cfront|flip=top,front/);
+      verdict = judge(await canvasPicture(page), 400, 400, 30, { flip: 'top,front' });
+      assert.ok(verdict.ok, 'top and front flipped: ' + verdict.line);
+      await page.click('#copy');
+      const link = await page.$eval('#link', (e) => e.value);
+      await withPage({}, async (copy) => {
+        await copy.goto(link);
+        await copy.waitForSelector('body.ready');
+        assert.equal((await state(copy)).flip, 'top,front', 'the link lost the flips');
+      });
+      await page.focus('#picture');
+      await page.keyboard.press('r');
+      s = await state(page);
+      assert.equal(s.flip, '');
+      verdict = judge(await canvasPicture(page), 400, 400, 0);
+      assert.ok(verdict.ok, 'after r: ' + verdict.line);
+    });
+  });
+
+  // At 90 degrees the top rim's near edge runs behind the bottom face: the
+  // hidden flag dots it; with the usual depth order it shows, and the dots go.
+  test('the hidden flag and e draw what the depth test hid over the model\'s frame', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=90&hidden');
+      let s = await state(page);
+      assert.equal(s.layers, 'hidden');
+      assert.match(s.hint, /dotted: what lost at the depth test/);
+      const dotted = await canvasPicture(page);
+      const verdict = judge(dotted, 400, 400, 90, { layers: 'hidden' });
+      assert.ok(verdict.ok, 'hidden: ' + verdict.line);
+      await page.focus('#picture');
+      await page.keyboard.press('d');
+      s = await state(page);
+      assert.match(s.hint, /nothing is hidden here/);
+      await page.keyboard.press('e');
+      assert.equal((await state(page)).layers, '');
+      await page.keyboard.press('d');
+      await page.keyboard.press('d');
+      assert.ok(!fs.readFileSync(await canvasPicture(page)).equals(fs.readFileSync(dotted)), 'e drew nothing');
+    });
+  });
+});
+
 describe('the clock', () => {
   test('it turns at 30 degrees a second by the clock', async () => {
     await withPage({}, async (page) => {
@@ -394,17 +455,24 @@ describe('bad input', () => {
   test('a bad value is named with the allowed ones and keeps the demo\'s setting', async () => {
     await withPage({ width: 400, height: 400 }, async (page) => {
       await load(page, 'embed&paused&angle=30&culling=sideways&depth=usual&rate=1000&paused=maybe&shading=SMOOTH' +
-        '&projection=sideways');
+        '&projection=sideways&flip=left');
       const s = await state(page);
       for (const text of ["culling 'sideways' is not one of back, front, none",
         "rate '1000' is not a number from 1.875 to 480", "shading 'SMOOTH' is not one of flat, smooth",
-        "projection 'sideways' is not one of ortho, perspective"]) {
+        "projection 'sideways' is not one of ortho, perspective",
+        "flip 'left' is not none or a list of top, bottom, front, right"]) {
         assert.ok(s.messages.includes(text), 'no message "' + text + '" in: ' + s.messages);
       }
       assert.equal(s.culling, 'back');
       assert.equal(s.projection, 'ortho');
+      assert.equal(s.flip, '');
       assert.equal(s.depth, 'usual', 'a good value beside bad ones was lost');
       assert.equal(s.rate, 30);
+      // An empty flip names the parameter too, and flips nothing.
+      await load(page, 'embed&paused&angle=30&flip=');
+      const t = await state(page);
+      assert.ok(t.messages.includes("flip '' is not none or a list of top, bottom, front, right"), t.messages);
+      assert.equal(t.flip, '');
     });
   });
 
