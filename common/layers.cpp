@@ -243,9 +243,6 @@ bool viewTestFront(const Mat4& modelView, const std::array<float, 3>& frontNorma
     return modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2] > 0;
 }
 
-// A face covering less than this on the screen is edge-on: nothing of it
-// shows, whatever any test decides.
-constexpr double edgeOnArea = 1;
 
 // The face layers: which faces culling removed, the normals and the winding.
 void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
@@ -293,7 +290,7 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
             draw.arrow({tail[0], tail[1]}, {tip[0], tip[1]}, rgb(arrowColour), 9, face.towardViewer);
         }
         if ((frame.layers & layerViewTest) != 0 && face.viewTestCulled != face.culled &&
-            std::abs(face.screenArea) >= edgeOnArea) {
+            std::abs(face.screenArea) >= edgeOnPixels) {
             if (face.culled) {
                 // Kept by the wrong test: outlined, the outline doubled
                 // inward so that it reads over the rims.
@@ -430,7 +427,7 @@ void hiddenParts(const FrameParams& frame, const Mat4& m, LayerShapes* out)
     };
     const auto shown = [&](int f) {
         const LayerShapes::Face& face = out->faces[static_cast<std::size_t>(f)];
-        return !face.culled && std::abs(face.screenArea) >= edgeOnArea;
+        return !face.culled && std::abs(face.screenArea) >= edgeOnPixels;
     };
     for (int by = 0; by < 4; ++by) {
         if (!shown(by)) {
@@ -474,6 +471,10 @@ void hiddenLayer(const LayerShapes& shapes, const Shapes& draw)
         }
     }
     for (const LayerShapes::HiddenRim& h : shapes.hiddenRims) {
+        // A black line of dots a pixel aside, so that they read on any face.
+        const double length = std::hypot(h.x1 - h.x0, h.y1 - h.y0);
+        const double ax = (h.y0 - h.y1) / length, ay = (h.x1 - h.x0) / length;
+        draw.dotted({h.x0 + ax, h.y0 + ay}, {h.x1 + ax, h.y1 + ay}, {0, 0, 0});
         draw.dotted({h.x0, h.y0}, {h.x1, h.y1}, rgb(hiddenRimColour));
     }
 }
@@ -607,7 +608,7 @@ std::string viewTestMistakes(const FrameParams& frame)
     int counts[2] = {0, 0};
     for (int f = 0; f < 4; ++f) {
         const LayerShapes::Face& face = shapes.faces[static_cast<std::size_t>(f)];
-        if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnArea) {
+        if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnPixels) {
             continue;
         }
         const int k = face.viewTestCulled ? 0 : 1;

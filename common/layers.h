@@ -95,6 +95,10 @@ constexpr int insetShareTwelfths = 5;
 constexpr double viewerFrom = 42;
 constexpr double viewerTo = 20;
 
+// A face covering less than this many square pixels on the screen is
+// edge-on: nothing of it shows, whatever any test decides.
+constexpr double edgeOnPixels = 1;
+
 // The colour of the normal arrows: orange, which reads on blue, pink,
 // green, magenta and black alike.
 constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
@@ -106,7 +110,7 @@ constexpr double hatchSpacing = 7;
 // every face and the other layers.
 constexpr float hiddenRimColour[3] = {0.45f, 0.8f, 1.0f};
 // Dots of the hidden parts: pixels drawn, then left out.
-constexpr double dotOn = 2;
+constexpr double dotOn = 3;
 constexpr double dotOff = 3;
 
 // The shapes of the layers the frame asks for (none when frame.layers is 0).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "describe.h"
 #include "layers.h"
 #include "options.h"
 
@@ -240,6 +241,19 @@ std::string Explorer::flipHint() const
            (demoCulling ? ": culling now shows their outer sides" : " round");
 }
 
+std::string Explorer::facesLine() const
+{
+    const FrameDescription d = describeFrame(frame(400, 400));
+    const auto names = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& n : list) {
+            text += (text.empty() ? "" : ", ") + n;
+        }
+        return text.empty() ? std::string("none") : text;
+    };
+    return "drawn: " + names(d.drawn) + "    culled: " + names(d.culled);
+}
+
 std::vector<std::string> Explorer::statusLines() const
 {
     char status[96];
@@ -252,7 +266,8 @@ std::vector<std::string> Explorer::statusLines() const
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
                 settingName(settings.frontFace) + "    p " + settingName(settings.projection),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading) +
-                "    1-4 flip " + flipNames(settings.flip)};
+                "    1-4 flip " + flipNames(settings.flip),
+            facesLine()};
 }
 
 std::vector<std::string> Explorer::helpLines() const

@@ -58,8 +58,9 @@ struct Explorer {
     // One line for the overlay: what to look for under the current settings.
     std::string hint() const;
 
-    // The overlay's text: the state at the top of the window, the hint and
-    // the keys at the bottom, each a list of lines from the top down.
+    // The overlay's text: the state and the faces drawn and culled at the
+    // top of the window, the hint and the keys at the bottom, each a list of
+    // lines from the top down.
     std::vector<std::string> statusLines() const;
     std::vector<std::string> helpLines() const;
 
@@ -68,6 +69,7 @@ struct Explorer {
 
 private:
     std::string flipHint() const;
+    std::string facesLine() const; // "drawn: top, right    culled: bottom, front"
     void turnBy(long quarterSteps, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting

@@ -75,14 +75,15 @@ TEST(ExplorerRenderTest, TheOverlayDrawsInTheCornersOnlyAndRestoresTheState)
 
     e.key('h', 0);
     const Image without = drawn(e, 400, 400);
-    // The text is in the top and bottom bands; the box between them is untouched.
+    // The text is in the top and bottom bands (four lines at the top, three
+    // at the bottom); the box between them is untouched.
     long text = 0;
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 400; ++x) {
             const bool differs = std::memcmp(withOverlay.at(x, y), without.at(x, y), 3) != 0;
             if (differs) {
                 ++text;
-                EXPECT_TRUE(y < 60 || y > 340) << "overlay pixel at (" << x << ", " << y << ")";
+                EXPECT_TRUE(y < 60 || y > 320) << "overlay pixel at (" << x << ", " << y << ")";
             }
         }
     }

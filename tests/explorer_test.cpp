@@ -293,6 +293,26 @@ TEST(ExplorerTest, WithTheViewTestOrHiddenLayerTheHintSaysWhatItShows)
 
 namespace {
 
+// The overlay's last top line names the faces drawn and culled.
+TEST(ExplorerTest, TheOverlayNamesTheFacesDrawnAndCulled)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "drawn: top    culled: bottom, front"},
+        {30, "drawn: top, right    culled: bottom, front"},
+        {150, "drawn: bottom, front, right    culled: top"},
+    };
+    for (const auto& [angle, line] : cases) {
+        Explorer e;
+        e.start(angle, true, 0);
+        EXPECT_EQ(e.statusLines().back(), line) << angle << " deg";
+    }
+    Explorer e;
+    e.start(30, true, 0);
+    e.key('c', 0);
+    e.key('c', 0);
+    EXPECT_EQ(e.statusLines().back(), "drawn: top, bottom, front, right    culled: none");
+}
+
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,61 @@ TEST_F(FramesToolTest, HelpAndVersionAnswerWithoutADisplay)
         ASSERT_TRUE(v.exited && v.status == 0) << tool.name << ": " << v.stderrText;
         EXPECT_EQ(v.stdoutText, std::string(tool.name) + " " + QUELVOR_VERSION + "\n");
     }
+}
+
+// --describe: one line per frame that a script can split and a person can
+// read; the faces named drawn are the model's; the PNG of a frame carries
+// the words as its Description, a GIF its first frame's as a comment.
+TEST_F(FramesToolTest, DescribeNamesTheModelsFacesAndThePicturesCarryTheWords)
+{
+    const Outcome words = run({"--turn", "45", "--culling", "none", "--describe"}, {{"DISPLAY", Process::unset}});
+    ASSERT_TRUE(words.exited && words.status == 0) << words.stderrText;
+    std::istringstream lines(words.stdoutText);
+    std::string line;
+    int count = 0;
+    Settings none;
+    none.culling = Culling::None;
+    while (std::getline(lines, line)) {
+        const double angle = 45.0 * count++;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%.2f ", angle);
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        const model::FaceSet drawn = model::facesDrawn(angle, none);
+        std::string names;
+        for (int f = 0; f < model::FaceCount; ++f) {
+            if (drawn[static_cast<std::size_t>(f)] &&
+                std::abs(model::inwardFacing(static_cast<model::Face>(f), angle)) > 1e-3) {
+                names += (names.empty() ? "" : ",") + std::string(model::faces[f].name);
+            }
+        }
+        EXPECT_NE(line.find(" drawn=" + names + " culled=- Drawn: "), std::string::npos) << line;
+        EXPECT_NE(line.find("Nothing is culled: culling is off."), std::string::npos) << line;
+    }
+    EXPECT_EQ(count, 8);
+
+    const std::string png = dir + "/frame.png", gif = dir + "/turn.gif";
+    const Outcome drawn = run({"--angle", "30", "--out", png, "--describe"});
+    ASSERT_TRUE(drawn.exited && drawn.status == 0) << drawn.stderrText;
+    std::string description;
+    ASSERT_TRUE(readPngText(png, "Description", &description));
+    EXPECT_EQ(drawn.stdoutText.substr(0, drawn.stdoutText.find('\n')),
+              "30.00 drawn=top,right culled=bottom,front " + description);
+    EXPECT_EQ(description.rfind("Drawn: the inner sides of the top and right faces.", 0), 0u) << description;
+
+    const Outcome turned = run({"--size", "100x100", "--turn", "120", "--gif", gif});
+    ASSERT_TRUE(turned.exited && turned.status == 0) << turned.stderrText;
+    DecodedGif decoded;
+    std::string error;
+    ASSERT_TRUE(readGif(gif, &decoded, &error)) << error;
+    EXPECT_EQ(decoded.frames.size(), 3u);
+    EXPECT_EQ(decoded.comment.rfind("Drawn: the inner side of the top face. Culled", 0), 0u) << decoded.comment;
+
+    // A sheet with --describe: a line for each of its frames.
+    const Outcome sheet = run({"--angle", "0", "--angle", "90", "--sheet", dir + "/s.png", "--describe"});
+    ASSERT_TRUE(sheet.exited && sheet.status == 0) << sheet.stderrText;
+    EXPECT_EQ(sheet.stdoutText.rfind("0.00 drawn=top culled=bottom,front Drawn:", 0), 0u) << sheet.stdoutText;
+    EXPECT_NE(sheet.stdoutText.find("\n90.00 drawn=bottom,right culled=top,front Drawn:"), std::string::npos)
+        << sheet.stdoutText;
 }
 
 // The members are read through GetParam(), which cppcheck does not follow.

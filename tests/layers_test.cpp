@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "describe.h"
 #include "frame_check.h"
 #include "frame_model.h"
 #include "layers.h"
@@ -525,6 +526,81 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
     }
     std::printf("hidden-parts layer: %ld pixels of a face covered by another checked\n", covered);
     EXPECT_GT(covered, 10000);
+}
+
+// The words for a frame name as drawn exactly the faces the model draws,
+// over a whole turn, under every culling and winding setting, both
+// projections and flips, with every layer on; and never run past their cap.
+TEST(LayersTest, TheWordsNameTheModelsDrawnAndCulledFacesOverATurn)
+{
+    std::size_t longest = 0;
+    std::vector<Settings> all = cullingSettings();
+    for (const unsigned flip : {unsigned{flipRight}, 15u}) {
+        Settings s;
+        s.flip = flip;
+        s.projection = Projection::Perspective;
+        all.push_back(s);
+    }
+    for (const Settings& s : all) {
+        for (int tick = 0; tick < 1440; ++tick) {
+            const double angle = 0.25 * tick + 0.125;
+            const FrameDescription d = describeFrame(frameOf(400, 400, angle, s, allLayers));
+            longest = std::max(longest, d.sentences.size());
+            ASSERT_LE(d.sentences.size(), maxDescription) << d.sentences;
+            const model::FaceSet drawn = model::facesDrawn(angle, s);
+            for (int f = 0; f < model::FaceCount; ++f) {
+                if (std::abs(model::inwardFacing(static_cast<model::Face>(f), angle, s.projection)) < 1e-3) {
+                    continue; // edge-on
+                }
+                const std::string name = model::faces[f].name;
+                const bool named = std::find(d.drawn.begin(), d.drawn.end(), name) != d.drawn.end();
+                const bool culled = std::find(d.culled.begin(), d.culled.end(), name) != d.culled.end();
+                EXPECT_EQ(named, drawn[static_cast<std::size_t>(f)])
+                    << name << " at " << angle << " deg (" << describeChanges(s) << "): " << d.sentences;
+                EXPECT_EQ(culled, !drawn[static_cast<std::size_t>(f)])
+                    << name << " at " << angle << " deg (" << describeChanges(s) << "): " << d.sentences;
+            }
+        }
+    }
+    std::printf("the longest description over the turns: %zu characters\n", longest);
+    EXPECT_LT(longest, maxDescription) << "a description was cut short";
+}
+
+// The words themselves, for frames a teacher would show.
+TEST(LayersTest, TheWordsForSomeFramesAreTheseSentences)
+{
+    Settings none;
+    none.culling = nextSetting(Culling::Front);
+    Settings usual;
+    usual.depth = DepthOrder::Usual;
+    const struct {
+        double angle;
+        Settings settings;
+        unsigned layers;
+        const char* words;
+    } cases[] = {
+        {0, Settings(), 0,
+         "Drawn: the inner side of the top face. Culled, as they show you their back sides: the outer sides of the "
+         "bottom and front faces. Seen edge-on: the right face. Through the open back you see the background."},
+        {30, none, 0,
+         "Drawn: the inner sides of the top and right faces and the outer sides of the bottom and front faces. "
+         "Nothing is culled: culling is off. The open back is on the far side of the box."},
+        {150, Settings(), 0,
+         "Drawn: the inner sides of the bottom, front and right faces. Culled, as it shows you its back side: the "
+         "outer side of the top face. Neither open side is on the far side of the box."},
+        {90, Settings(), layerHidden,
+         "Drawn: the inner sides of the bottom and right faces. Culled, as they show you their back sides: the outer "
+         "sides of the top and front faces. Through the open back you see the background. Dotted: rims that lost "
+         "the depth test to the right face."},
+        {90, usual, layerHidden,
+         "Drawn: the inner sides of the bottom and right faces. Culled, as they show you their back sides: the outer "
+         "sides of the top and front faces. Through the open back you see the background. Nothing is hidden: no rim "
+         "or face lost."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describeFrame(frameOf(400, 400, c.angle, c.settings, c.layers)).sentences, c.words)
+            << c.angle << " deg (" << describeChanges(c.settings) << ")";
+    }
 }
 
 // The viewer's arrow in the inset points along the view, as the student

@@ -6,6 +6,7 @@
 //   quelvor-frames --angle 0 --angle 90 --sheet sheet.png
 //   quelvor-frames --culling none --angle 30 --out outside.png
 //   quelvor-frames --size 300x300 --turn 2 --gif turn.gif
+//   quelvor-frames --turn 30 --describe              (what each frame shows, in words)
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "box.h"
+#include "describe.h"
 #include "fixed_frame.h"
 #include "gif.h"
 #include "glut_header.h"
@@ -50,6 +52,9 @@ const char usage[] =
     "                 256, else the 256 most frequent kept and the rest drawn as the nearest\n"
     "  --delay MS     time per GIF frame, 20..655350 ms, rounded to 10 ms (default: a whole\n"
     "                 animation lasts 6 s, at least 20 ms a frame)\n"
+    "  --describe     print one line per frame: the angle, drawn= and culled= with the faces\n"
+    "                 (- for none), then what the frame shows in words; every PNG frame carries\n"
+    "                 those words as its Description, a GIF its first frame's as a comment\n"
     "  --help, --version  print this help or the version, and exit\n"
     "options:\n";
 
@@ -58,6 +63,7 @@ struct Options : SharedOptions {
     std::string sheet;
     std::string gif;
     int delayMs = 0; // 0: the default
+    bool describe = false;
 };
 
 [[noreturn]] void refuse(const std::string& why)
@@ -113,8 +119,8 @@ bool parseOwnOption(const std::string& flag, const std::string& value, Options* 
 // a delay only for a GIF, a sheet within the limit.
 void checkTogether(Options* o)
 {
-    if (o->out.empty() && o->sheet.empty() && o->gif.empty()) {
-        refuse("nothing to write: give --out, --sheet or --gif (see --help)");
+    if (o->out.empty() && o->sheet.empty() && o->gif.empty() && !o->describe) {
+        refuse("nothing to write: give --out, --sheet, --gif or --describe (see --help)");
     }
     if (o->delayMs != 0 && o->gif.empty()) {
         refuse("--delay is for --gif");
@@ -150,6 +156,10 @@ Options parse(int argc, char** argv)
         if (args.isVersion()) {
             std::printf("quelvor-frames %s\n", programVersion);
             std::exit(0);
+        }
+        if (flag == "--describe") {
+            o.describe = true;
+            continue;
         }
         std::string value, why;
         if (!args.value(&value)) {
@@ -278,10 +288,10 @@ void paste(Image& sheet, const Image& part, int left, int top)
     }
 }
 
-void save(const Image& image, const std::string& path)
+void save(const Image& image, const std::string& path, const std::string& description = "")
 {
     std::string error;
-    if (!writePng(image, path, &error)) {
+    if (!writePng(image, path, &error, description)) {
         refuse(error);
     }
     std::printf("%s\n", path.c_str());
@@ -332,7 +342,8 @@ int main(int argc, char** argv)
     for (const std::string& path : outputs) {
         checkWritable(path);
     }
-    const std::unique_ptr<VirtualDisplay> privateDisplay = displayForDrawing();
+    // Words alone need no drawing, and so no display.
+    const std::unique_ptr<VirtualDisplay> privateDisplay = outputs.empty() ? nullptr : displayForDrawing();
 
     // Frames are written as they are drawn, and a sheet is filled as they
     // come: at most one frame is held besides the sheet.
@@ -354,16 +365,25 @@ int main(int argc, char** argv)
         }
         palette.finish();
         std::string error;
-        gif = GifWriter::open(o.gif, o.width, o.height, palette, o.delayMs, true, &error);
+        gif = GifWriter::open(o.gif, o.width, o.height, palette, o.delayMs, true, &error,
+                              describeFrame(o.frameAt(reduceAngle(o.angles.front()))).sentences);
         if (!gif) {
             refuse(error);
         }
     }
     for (std::size_t i = 0; i < o.angles.size(); ++i) {
         const double angle = reduceAngle(o.angles[i]);
+        const FrameDescription words = describeFrame(o.frameAt(angle));
+        if (o.describe) {
+            std::printf("%.2f drawn=%s culled=%s %s\n", angle, FrameDescription::list(words.drawn).c_str(),
+                        FrameDescription::list(words.culled).c_str(), words.sentences.c_str());
+        }
+        if (o.out.empty() && o.sheet.empty() && !gif) {
+            continue; // words alone: nothing to draw
+        }
         const Image frame = renderFrame(o.frameAt(angle), o.renderer);
         if (!o.out.empty()) {
-            save(frame, outputs[i]);
+            save(frame, outputs[i], words.sentences);
         }
         std::string error;
         if (gif && !gif->add(frame, &error)) {

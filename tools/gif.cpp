@@ -98,7 +98,8 @@ struct GifWriter::State {
 };
 
 std::unique_ptr<GifWriter> GifWriter::open(const std::string& path, int width, int height, const GifPalette& palette,
-                                           int delayMs, bool changedRectangles, std::string* error)
+                                           int delayMs, bool changedRectangles, std::string* error,
+                                           const std::string& comment)
 {
     std::unique_ptr<GifWriter> writer(new GifWriter());
     writer->state_ = std::make_unique<State>();
@@ -143,7 +144,8 @@ std::unique_ptr<GifWriter> GifWriter::open(const std::string& path, int width, i
                     EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
                     EGifPutExtensionBlock(s.gif, 11, "NETSCAPE2.0") == GIF_OK &&
                     EGifPutExtensionBlock(s.gif, 3, "\x01\x00\x00") == GIF_OK &&
-                    EGifPutExtensionTrailer(s.gif) == GIF_OK;
+                    EGifPutExtensionTrailer(s.gif) == GIF_OK &&
+                    (comment.empty() || EGifPutComment(s.gif, comment.c_str()) == GIF_OK);
     GifFreeMapObject(map);
     if (!ok) {
         *error = "cannot write " + path + ": " + gifError("header", s.gif->Error);
@@ -253,6 +255,16 @@ bool readGif(const std::string& path, DecodedGif* out, std::string* error)
     Image canvas(gif->SWidth, gif->SHeight);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& frame = gif->SavedImages[i];
+        // The comment before the first frame; a long one goes on in blocks
+        // of its own.
+        bool inComment = false;
+        for (int e = 0; i == 0 && e < frame.ExtensionBlockCount; ++e) {
+            const ExtensionBlock& b = frame.ExtensionBlocks[e];
+            inComment = b.Function == COMMENT_EXT_FUNC_CODE || (inComment && b.Function == CONTINUE_EXT_FUNC_CODE);
+            if (inComment) {
+                out->comment.append(reinterpret_cast<const char*>(b.Bytes), static_cast<std::size_t>(b.ByteCount));
+            }
+        }
         for (int e = 0; e + 1 < frame.ExtensionBlockCount; ++e) {
             const ExtensionBlock& b = frame.ExtensionBlocks[e];
             const ExtensionBlock& next = frame.ExtensionBlocks[e + 1];

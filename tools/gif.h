@@ -42,8 +42,10 @@ public:
     // Opens PATH.part for writing; the file appears under PATH, whole, only
     // when close() succeeds. With changedRectangles each frame after the
     // first stores only the rectangle that differs from the frame before.
+    // A comment, if given, is stored once before the first frame.
     static std::unique_ptr<GifWriter> open(const std::string& path, int width, int height, const GifPalette& palette,
-                                           int delayMs, bool changedRectangles, std::string* error);
+                                           int delayMs, bool changedRectangles, std::string* error,
+                                           const std::string& comment = "");
     ~GifWriter(); // an unclosed file is removed
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -64,6 +66,7 @@ struct DecodedGif {
     std::vector<int> delaysMs;
     std::vector<Image> frames;      // whole frames, as shown, bottom row first
     std::vector<int> rectangleArea; // pixels stored for each frame
+    std::string comment;            // the comment before the first frame, if any
 };
 
 // Decodes every frame with giflib and composes it over the one before.

@@ -20,9 +20,14 @@ struct Image {
 
 // Writes the image as an 8-bit RGB PNG, top row first as image viewers
 // expect. The file appears whole or not at all: it is written beside the
-// target under a temporary name and renamed into place. On failure returns
-// false and puts a one-line reason in *error.
-bool writePng(const Image& image, const std::string& path, std::string* error);
+// target under a temporary name and renamed into place. A description, if
+// given, goes into a tEXt chunk with the keyword "Description". On failure
+// returns false and puts a one-line reason in *error.
+bool writePng(const Image& image, const std::string& path, std::string* error, const std::string& description = "");
+
+// The text of a PNG's tEXt chunk with this keyword ("Description"); false
+// when the file has none (or cannot be read).
+bool readPngText(const std::string& path, const std::string& key, std::string* value);
 
 // Reads an 8-bit RGB or RGBA PNG (alpha dropped) into bottom-row-first order.
 bool readPng(const std::string& path, Image* image, std::string* error);

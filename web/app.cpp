@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "box_renderer.h"
+#include "describe.h"
 #include "explorer.h"
 
 namespace {
@@ -207,6 +208,14 @@ EMSCRIPTEN_KEEPALIVE unsigned qv_layers()
 EMSCRIPTEN_KEEPALIVE void qv_set_layers(unsigned layers)
 {
     state.layers = layers;
+}
+
+// What the frame shows, in words (common/describe.h).
+EMSCRIPTEN_KEEPALIVE const char* qv_describe(int width, int height)
+{
+    static std::string words;
+    words = describeFrame(state.frame(width, height)).sentences;
+    return words.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_hint()

@@ -161,6 +161,7 @@
 
     let frameRequest = 0;
     let lastAddress = 0;
+    let lastWords = -Infinity;
 
     function address() {
       const out = new URLSearchParams();
@@ -222,6 +223,18 @@
       for (const face of faces) {
         $(face.box).checked = (M._qv_flip() & face.bit) !== 0;
       }
+      // What the picture shows, in words: at once when paused or changed,
+      // at most once a second while turning, so that a screen reader is
+      // not flooded.
+      const now = performance.now();
+      if (paused || now - lastWords >= 1000) {
+        lastWords = now;
+        const words = UTF8(M._qv_describe(canvas.width, canvas.height));
+        if ($('description').textContent !== words) {
+          $('description').textContent = words;
+          canvas.setAttribute('aria-label', words);
+        }
+      }
       const hint = UTF8(M._qv_hint());
       $('hint').textContent = hint;
       const overlay = $('overlay');
@@ -272,6 +285,7 @@
 
     function changed() {
       const now = performance.now();
+      lastWords = -Infinity; // a change is read out at once
       if (M._qv_paused()) {
         if (frameRequest) {
           cancelAnimationFrame(frameRequest);
@@ -324,6 +338,55 @@
         changed();
       });
     }
+    // The picture as a PNG named after what it shows, at the drawing
+    // buffer's size, with the layers and, when shown, the text over it.
+    function fileName() {
+      const parts = ['quelvor', String(M._qv_angle()) + 'deg'];
+      settings.forEach(function (s, i) {
+        const index = M._qv_setting(i);
+        if (index !== 0) {
+          parts.push(s.option, s.names[index]);
+        }
+      });
+      if (M._qv_flip() !== 0) {
+        parts.push('flip', UTF8(M._qv_flip_names(M._qv_flip())).replace(/,/g, '-'));
+      }
+      return parts.join('-') + '.png';
+    }
+
+    function savePicture() {
+      const out = document.createElement('canvas');
+      out.width = canvas.width;
+      out.height = canvas.height;
+      const g = out.getContext('2d');
+      g.drawImage(canvas, 0, 0);
+      const overlay = $('overlay');
+      if (!overlay.hidden) {
+        // The text as the page shows it, in drawing-buffer pixels.
+        const scale = canvas.width / canvas.getBoundingClientRect().width;
+        const style = getComputedStyle(overlay);
+        const size = parseFloat(style.fontSize) * scale;
+        g.font = size + 'px ' + style.fontFamily;
+        g.fillStyle = '#fff';
+        g.shadowColor = '#000';
+        g.shadowBlur = 3 * scale;
+        g.textBaseline = 'top';
+        overlay.textContent.split('\n').forEach(function (line, i) {
+          g.fillText(line, overlay.offsetLeft * scale, overlay.offsetTop * scale + i * size * 1.3);
+        });
+      }
+      out.toBlob(function (blob) {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = fileName();
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      }, 'image/png');
+    }
+    $('save').addEventListener('click', savePicture);
+
     $('copy').addEventListener('click', function () {
       const link = linkHere();
       const field = $('link');

@@ -400,6 +400,99 @@ describe('a face turned inside out, and what the depth test hid', () => {
   });
 });
 
+describe('in words, and a picture to keep', () => {
+  test('the words under the picture and the canvas\'s name say what it shows, at once when changed', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30');
+      const words = () => page.evaluate(() => ({
+        text: document.getElementById('description').textContent,
+        name: document.getElementById('picture').getAttribute('aria-label'),
+        live: document.getElementById('description').getAttribute('aria-live'),
+      }));
+      let w = await words();
+      assert.equal(w.live, 'polite');
+      assert.match(w.text, /^Drawn: the inner sides of the top and right faces\. Culled, as they show you their back sides: the outer sides of the bottom and front faces\./);
+      assert.equal(w.name, w.text);
+      await page.focus('#picture');
+      await page.keyboard.press('c');
+      await page.keyboard.press('c');
+      w = await words();
+      assert.match(w.text, /Nothing is culled: culling is off\./);
+      assert.equal(w.name, w.text);
+      // Turning: the words change at most once a second.
+      await page.evaluate(() => {
+        window.wordChanges = 0;
+        new MutationObserver(() => { window.wordChanges += 1; })
+          .observe(document.getElementById('description'), { childList: true, characterData: true, subtree: true });
+      });
+      await page.keyboard.press('r');
+      await page.keyboard.press('+');
+      await page.keyboard.press('+');
+      await page.keyboard.press(' ');
+      await sleep(2500);
+      const changes = await page.evaluate(() => window.wordChanges);
+      assert.ok(changes >= 1 && changes <= 4, changes + ' changes of the words in 2.5 s of turning');
+    });
+  });
+
+  test('Save picture writes the canvas as a PNG named after its state', async () => {
+    const folder = fs.mkdtempSync(path.join(scratch, 'saved-'));
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+      await load(page, 'paused&angle=150&culling=none');
+      const save = async (name) => {
+        await page.click('#save');
+        const file = path.join(folder, name);
+        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+          await sleep(50);
+        }
+        assert.ok(fs.existsSync(file), 'no ' + name + ' in ' + fs.readdirSync(folder).join(', '));
+        return file;
+      };
+      // The pixels of a saved file against the canvas's own, in the page.
+      const sameAsCanvas = (file) => page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const read = (source) => {
+          const c = document.createElement('canvas');
+          c.width = image.width;
+          c.height = image.height;
+          const g = c.getContext('2d');
+          g.drawImage(source, 0, 0);
+          return g.getImageData(0, 0, c.width, c.height).data;
+        };
+        const a = read(image), b = read(document.getElementById('picture'));
+        let differ = 0;
+        for (let i = 0; i < a.length; ++i) {
+          differ += a[i] !== b[i] ? 1 : 0;
+        }
+        return { differ, width: image.width, height: image.height };
+      }, fs.readFileSync(file).toString('base64'));
+
+      await page.focus('#picture');
+      await page.keyboard.press('h');
+      const plain = await save('quelvor-150deg-culling-none.png');
+      const verdict = judge(plain, 400, 400, 150, { culling: 'none' });
+      assert.ok(verdict.ok, 'the saved picture: ' + verdict.line);
+
+      await page.click('#layer-normals');
+      await page.click('#flip-right');
+      const layers = await save('quelvor-150deg-culling-none-flip-right.png');
+      const compared = await sameAsCanvas(layers);
+      assert.deepEqual([compared.width, compared.height], [400, 400]);
+      assert.equal(compared.differ, 0, 'the saved picture with the layers is not the canvas');
+
+      await page.focus('#picture');
+      await page.keyboard.press('h');
+      fs.rmSync(layers);
+      const withText = await save('quelvor-150deg-culling-none-flip-right.png');
+      assert.ok((await sameAsCanvas(withText)).differ > 100, 'the text over the picture is not in the saved one');
+    });
+  });
+});
+
 describe('the clock', () => {
   test('it turns at 30 degrees a second by the clock', async () => {
     await withPage({}, async (page) => {
