@@ -22,8 +22,14 @@ enum LayerBits : unsigned {
     layerHidden = 16,
 };
 
+// Where the outside view goes when its layer is on: an inset in the
+// frame's top-right corner; nowhere in the frame (the web page shows it in a
+// panel of its own beside a wide picture); or alone, filling the frame in
+// place of the box, for that panel.
+enum class OutsideView { Inset, Panel, Alone };
+
 // Fields in this order, so that FrameParams{width, height, angle, settings,
-// viewYaw, viewPitch, layers} names them all.
+// viewYaw, viewPitch, layers, outside} names them all.
 struct FrameParams {
     int width = 400;
     int height = 400;
@@ -32,6 +38,7 @@ struct FrameParams {
     double viewYaw = 0;   // degrees about the screen's vertical (explorer's drag)
     double viewPitch = 0; // degrees about the screen's horizontal
     unsigned layers = 0;  // LayerBits; 0 draws the box alone
+    OutsideView outside = OutsideView::Inset;
 };
 
 #endif

@@ -153,8 +153,10 @@ struct Shapes {
     }
 
     // The digits 1 to 4 as strokes on a 4 x 6 pixel grid, times `scale`,
-    // on a dark square so that they read on any colour.
-    void digit(int n, const Point2& centre, double scale) const
+    // on a dark box so that they read on any colour. The box's edges lie on
+    // whole pixels (every engine then fills the same pixels), the strokes on
+    // pixel centres.
+    void digit(int n, const LayerShapes::Label& box, double scale) const
     {
         static const double strokes[4][5][4] = {
             {{2, 0, 2, 6}, {1, 5, 2, 6}, {1, 0, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
@@ -162,18 +164,69 @@ struct Shapes {
             {{0, 6, 4, 6}, {4, 6, 2, 4}, {2, 4, 4, 2}, {4, 2, 3, 0}, {3, 0, 0, 0}},
             {{3, 0, 3, 6}, {3, 6, 0, 2}, {0, 2, 4, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         };
-        const double w = 4 * scale, h = 6 * scale, pad = 2 * scale;
-        const Point2 o = {std::floor(centre[0] - w / 2) + 0.5, std::floor(centre[1] - h / 2) + 0.5};
-        const Point2 lo = {o[0] - pad, o[1] - pad}, hi = {o[0] + w + pad, o[1] + h + pad};
+        const Point2 lo = {box.x0, box.y0}, hi = {box.x1, box.y1};
         triangle(lo, {hi[0], lo[1]}, hi, labelBack);
         triangle(lo, hi, {lo[0], hi[1]}, labelBack);
+        const Point2 o = {box.x0 + labelPad(scale) + 0.5, box.y0 + labelPad(scale) + 0.5};
         for (const double* s : strokes[n - 1]) {
             if (s[0] != s[2] || s[1] != s[3]) {
                 line({o[0] + s[0] * scale, o[1] + s[1] * scale}, {o[0] + s[2] * scale, o[1] + s[3] * scale}, white);
             }
         }
     }
+
+    static double labelPad(double scale) { return 2 * scale; }
+
+    // The box of a digit whose strokes are centred near `at`.
+    static LayerShapes::Label labelAt(const Point2& at, double scale)
+    {
+        const double w = 4 * scale, h = 6 * scale, pad = labelPad(scale);
+        const double x = std::floor(at[0] - w / 2) - pad, y = std::floor(at[1] - h / 2) - pad;
+        return {-1, -1, x, y, x + w + 2 * pad + 1, y + h + 2 * pad + 1};
+    }
 };
+
+// The side of the outside view's square inset, in pixels.
+int insetSide(const FrameParams& frame)
+{
+    return std::min(frame.width, frame.height) * insetShareTwelfths / 12;
+}
+
+bool overlap(const LayerShapes::Label& a, const LayerShapes::Label& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Where a corner's number goes: inside its face, a quarter of the way from
+// the corner to the centre; if that box would cover a number placed before,
+// further along that way or nearer the corner, then anywhere round the
+// corner, nearest first.
+LayerShapes::Label placeLabel(const Point2& corner, const Point2& centre, double scale,
+                              const std::vector<LayerShapes::Label>& placed)
+{
+    const auto free = [&](const LayerShapes::Label& l) {
+        return std::none_of(placed.begin(), placed.end(), [&](const LayerShapes::Label& p) { return overlap(l, p); });
+    };
+    for (const double t : {0.25, 0.35, 0.15, 0.45, 0.55, 0.05, 0.65, 0.75}) {
+        const LayerShapes::Label l =
+            Shapes::labelAt({corner[0] + (centre[0] - corner[0]) * t, corner[1] + (centre[1] - corner[1]) * t}, scale);
+        if (free(l)) {
+            return l;
+        }
+    }
+    const double step = 3 * scale;
+    for (int ring = 1; ring < 60; ++ring) {
+        for (int k = 0; k < 8 * ring; ++k) {
+            const double a = 2 * pi * k / (8 * ring);
+            const LayerShapes::Label l =
+                Shapes::labelAt({corner[0] + ring * step * std::cos(a), corner[1] + ring * step * std::sin(a)}, scale);
+            if (free(l)) {
+                return l;
+            }
+        }
+    }
+    return Shapes::labelAt(corner, scale);
+}
 
 // Corner i of face f in the order it is issued: turned round when the face
 // is flipped.
@@ -242,7 +295,6 @@ bool viewTestFront(const Mat4& modelView, const std::array<float, 3>& frontNorma
 {
     return modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2] > 0;
 }
-
 
 // The face layers: which faces culling removed, the normals and the winding.
 void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
@@ -313,11 +365,21 @@ void faceLayers(const FrameParams& frame, const Mat4& m, const Shapes& draw)
         }
         if ((frame.layers & layerWinding) != 0) {
             const double scale = std::max(2.0, std::round(std::min(frame.width, frame.height) / 200.0));
+            // The outside view's inset is no place for a number either.
+            std::vector<LayerShapes::Label> taken = out.labels;
+            if ((frame.layers & layerOutside) != 0 && frame.outside == OutsideView::Inset) {
+                const int side = insetSide(frame);
+                taken.push_back({-1, -1, static_cast<double>(frame.width - side - 2),
+                                 static_cast<double>(frame.height - side - 2), static_cast<double>(frame.width),
+                                 static_cast<double>(frame.height)});
+            }
             for (std::size_t i = 0; i < 4; ++i) {
-                // A quarter of the way from the corner to the centre.
-                const Point2 at = {corners[i][0] + (tail[0] - corners[i][0]) * 0.25,
-                                   corners[i][1] + (tail[1] - corners[i][1]) * 0.25};
-                draw.digit(static_cast<int>(i) + 1, at, scale);
+                LayerShapes::Label l = placeLabel(corners[i], {tail[0], tail[1]}, scale, taken);
+                taken.push_back(l);
+                l.face = f;
+                l.corner = static_cast<int>(i);
+                out.labels.push_back(l);
+                draw.digit(static_cast<int>(i) + 1, l, scale);
             }
             // Three quarters of a circle round the centre, the way the
             // corners run, with a head at its end.
@@ -485,10 +547,11 @@ void hiddenLayer(const LayerShapes& shapes, const Shapes& draw)
 void outsideLayer(const FrameParams& frame, const Shapes& draw)
 {
     LayerShapes& out = *draw.out;
-    const int side = std::min(frame.width, frame.height) * insetShareTwelfths / 12;
+    const bool alone = frame.outside == OutsideView::Alone;
+    const int side = alone ? std::min(frame.width, frame.height) : insetSide(frame);
     out.insetSide = side;
-    out.insetLeft = frame.width - side;
-    out.insetBottom = frame.height - side;
+    out.insetLeft = alone ? (frame.width - side) / 2 : frame.width - side;
+    out.insetBottom = alone ? (frame.height - side) / 2 : frame.height - side;
     const Mat4 camera = multiply(rotationMatrix(insetPitch, 1, 0, 0), rotationMatrix(insetYaw, 0, 1, 0));
     const Mat4 scene = multiply(camera, turnMatrix(frame.angle));
     const double scale = side / insetUnits;
@@ -588,12 +651,21 @@ LayerShapes layerShapes(const FrameParams& frame)
     LayerShapes out;
     const Shapes draw{&out};
     const Mat4 m = frameMatrix(frame);
+    if (frame.outside == OutsideView::Alone) {
+        // The faces' verdicts, for the outside view to fill and outline
+        // them, with nothing else drawn.
+        FrameParams bare = frame;
+        bare.layers = 0;
+        faceLayers(bare, m, draw);
+        outsideLayer(frame, draw);
+        return out;
+    }
     faceLayers(frame, m, draw);
     hiddenParts(frame, m, &out);
     if ((frame.layers & layerHidden) != 0) {
         hiddenLayer(out, draw);
     }
-    if ((frame.layers & layerOutside) != 0) {
+    if ((frame.layers & layerOutside) != 0 && frame.outside == OutsideView::Inset) {
         outsideLayer(frame, draw);
     }
     return out;

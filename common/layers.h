@@ -62,6 +62,14 @@ struct LayerShapes {
     };
     std::array<Face, 4> faces{};
 
+    // The boxes of the corner numbers, in window pixels, edges on whole
+    // pixels: no two overlap.
+    struct Label {
+        int face, corner;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Label> labels;
+
     // What the depth test or the draw order hid, in window pixels: pieces
     // of the rims, and the parts of drawn faces that another face covers.
     struct HiddenRim {

@@ -142,6 +142,13 @@ void drawLayers(const FrameParams& frame)
 
 void drawFixedFrame(const FrameParams& frame)
 {
+    if (frame.outside == OutsideView::Alone) {
+        // The outside view in place of the box.
+        glViewport(0, 0, frame.width, frame.height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawLayers(frame);
+        return;
+    }
     pushRenderSettings(frame.settings);
     reshapeView(frame.width, frame.height);
     applyViewSettings(frame);

@@ -267,6 +267,10 @@ void BoxRenderer::draw(const FrameParams& f) const
         glEnable(GL_DEPTH_TEST);
     }
 
+    if (f.outside == OutsideView::Alone) {
+        drawLayers(f); // the outside view in place of the box
+        return;
+    }
     const GLuint program = f.settings.shading == Shading::Flat ? flatProgram_ : smoothProgram_;
     glUseProgram(program);
     // glOrtho and glRotatef are gone: the same matrices, multiplied in

@@ -1,7 +1,7 @@
 // quelvor-model-check: the independent model from the command line, for
 // tests that drive other programs (the web page in a browser):
 //
-//   quelvor-model-check --size 400x400 --angle 30 [settings] [--layers LIST] frame.png
+//   quelvor-model-check --size 400x400 --angle 30 [settings] [--layers LIST] [--outside-view inset|panel] frame.png
 //
 // Compares the PNG with the model's prediction for that size, angle and
 // settings; with --layers, outside the pixels those layers report. Prints one line of figures; exits 0 when they match,
@@ -19,6 +19,7 @@ int main(int argc, char** argv)
 {
     SharedOptions options;
     std::string png;
+    bool panel = false;
     CommandLine args(argc, argv);
     while (args.next()) {
         const std::string flag = args.flag();
@@ -30,6 +31,10 @@ int main(int argc, char** argv)
         if (!args.value(&value)) {
             std::fprintf(stderr, "quelvor-model-check: %s\n", args.missingValue().c_str());
             return 2;
+        }
+        if (flag == "--outside-view") { // where the page put the outside view: inset or panel
+            panel = value == "panel";
+            continue;
         }
         if (!parseSharedOption(flag, value, &options, &why) || !why.empty()) {
             std::fprintf(stderr, "quelvor-model-check: %s\n",
@@ -45,9 +50,10 @@ int main(int argc, char** argv)
     }
     const double angle = options.angles.empty() ? 0.0 : reduceAngle(options.angles.back());
     const model::Prediction expected = model::predict(options.width, options.height, angle, options.settings);
-    const std::vector<bool> mask = options.layers != 0
-                                       ? layerShapes(options.frameAt(angle)).mask(options.width, options.height)
-                                       : std::vector<bool>();
+    FrameParams frameParams = options.frameAt(angle);
+    frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;
+    const std::vector<bool> mask =
+        options.layers != 0 ? layerShapes(frameParams).mask(options.width, options.height) : std::vector<bool>();
     const Comparison c = compareFrame(expected, frame, mask);
     std::printf("%s: %ld of %ld pixels and %ld of %ld rim samples differ%s%s\n", c.ok() ? "match" : "differ",
                 c.pixelsWrong, c.pixelsChecked, c.samplesWrong, c.samplesChecked,

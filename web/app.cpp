@@ -17,6 +17,7 @@ namespace {
 
 Explorer state;
 std::unique_ptr<BoxRenderer> renderer;
+bool outsidePanel = false;
 
 // Calls f(setting) on the which-th setting (0 culling .. 4 projection).
 template <typename F>
@@ -174,9 +175,29 @@ EMSCRIPTEN_KEEPALIVE double qv_draw(double nowMs, int width, int height)
 {
     state.advance(nowMs);
     if (renderer) {
-        renderer->draw(state.frame(width, height));
+        FrameParams f = state.frame(width, height);
+        f.outside = outsidePanel ? OutsideView::Panel : OutsideView::Inset;
+        renderer->draw(f);
     }
     return state.msToNextStep(nowMs);
+}
+
+// The outside view: in the picture's corner, or (on a wide page) in a panel
+// of its own, drawn alone into the canvas and copied there by page.js.
+EMSCRIPTEN_KEEPALIVE void qv_set_outside_panel(int panel)
+{
+    outsidePanel = panel != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_draw_outside(double nowMs, int width, int height)
+{
+    state.advance(nowMs);
+    if (renderer) {
+        FrameParams f = state.frame(width, height);
+        f.layers = layerOutside;
+        f.outside = OutsideView::Alone;
+        renderer->draw(f);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE double qv_angle()

@@ -257,9 +257,33 @@
       }
     }
 
+    // On a page at least 800 pixels wide the outside view is a panel of its
+    // own beside the picture: drawn alone into the canvas first, copied into
+    // the panel, then the picture drawn over it without the inset.
+    const panel = $('outside-panel');
+    function drawPanel(now) {
+      const wanted = !embed && window.innerWidth >= 800 && (M._qv_layers() & 4) !== 0;
+      M._qv_set_outside_panel(wanted ? 1 : 0);
+      panel.hidden = !wanted;
+      if (!wanted) {
+        return;
+      }
+      const ratio = window.devicePixelRatio || 1;
+      const side = Math.max(1, Math.round(panel.getBoundingClientRect().width * ratio));
+      if (panel.width !== side || panel.height !== side) {
+        panel.width = side;
+        panel.height = side;
+      }
+      M._qv_draw_outside(now, canvas.width, canvas.height);
+      const square = Math.min(canvas.width, canvas.height);
+      panel.getContext('2d').drawImage(canvas, (canvas.width - square) / 2, (canvas.height - square) / 2, square,
+        square, 0, 0, side, side);
+    }
+
     let drawn = false;
     function draw(now) {
       fitCanvas();
+      drawPanel(now);
       const wait = M._qv_draw(now, canvas.width, canvas.height);
       showState();
       if (!drawn) {

@@ -278,11 +278,40 @@ describe('why a face is culled', () => {
           assert.equal(s.layers, layers);
           const file = await canvasPicture(page);
           const now = fs.readFileSync(file);
-          assert.ok(!now.equals(previous), box + ' did not change the picture');
-          const verdict = judge(file, 400, 400, 150, { layers });
+          // (This page is wide: the outside view goes into a panel.)
+          const verdict = judge(file, 400, 400, 150, { layers, 'outside-view': 'panel' });
           assert.ok(verdict.ok, layers + ': ' + verdict.line);
+          if (box === 'layer-outside') {
+            // A page this wide shows the outside view in a panel beside the
+            // picture, half its size, and leaves the picture as it was.
+            assert.ok(now.equals(previous), 'the outside view is in the picture as well as in its panel');
+            const panel = await page.$eval('#outside-panel', (c) => {
+              const box = c.getBoundingClientRect();
+              const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+              let lit = 0;
+              for (let i = 0; i < data.length; i += 4) {
+                lit += data[i] + data[i + 1] + data[i + 2] > 60 ? 1 : 0;
+              }
+              return { hidden: c.hidden, width: box.width, lit, pixels: c.width * c.height };
+            });
+            const picture = await page.$eval('#picture', (c) => c.getBoundingClientRect().width);
+            assert.equal(panel.hidden, false);
+            assert.equal(panel.width, picture / 2);
+            assert.ok(panel.lit > panel.pixels / 4, 'the panel is nearly empty: ' + panel.lit + ' lit pixels');
+          } else {
+            assert.ok(!now.equals(previous), box + ' did not change the picture');
+          }
           previous = now;
         }
+        // On a narrower page the outside view stays an inset in the picture.
+        await withPage({ width: 700, height: 800 }, async (narrow) => {
+          await load(narrow, 'paused&angle=150&outside');
+          assert.equal(await narrow.$eval('#outside-panel', (c) => c.hidden), true);
+          const file = await canvasPicture(narrow);
+          assert.ok(!fs.readFileSync(file).equals(plain), 'no inset in the picture');
+          const verdict = judge(file, 400, 400, 150, { layers: 'outside' });
+          assert.ok(verdict.ok, 'inset: ' + verdict.line);
+        });
         if (process.env.QUELVOR_SCREENSHOTS) {
           await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, 'web-layers.png') });
         }
