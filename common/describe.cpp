@@ -141,23 +141,23 @@ FrameDescription describeFrame(const FrameParams& frame)
     if (openSideAtTheBack(frame, {1, 0, 0})) {
         open.emplace_back("left");
     }
-    const bool onlyInnerSides = frame.settings.culling == Culling::Back &&
-                                frame.settings.frontFace == FrontFace::Ccw && frame.settings.flip == 0;
+    const bool onlyInnerSides = frame.settings.culling == Culling::Back && frame.settings.frontFace == FrontFace::Ccw &&
+                                frame.settings.flip == 0;
     if (open.empty()) {
         text += " Neither open side is on the far side of the box.";
     } else {
-        const std::string name = open.size() > 1 ? "the open back and left side"
+        const std::string name = open.size() > 1     ? "the open back and left side"
                                  : open[0] == "back" ? "the open back"
                                                      : "the open left side";
-        text += onlyInnerSides ? " Through " + name + " you see the background."
-                               : " " + capitalised(name) + (open.size() > 1 ? " are" : " is") +
-                                     " on the far side of the box.";
+        text += onlyInnerSides
+                    ? " Through " + name + " you see the background."
+                    : " " + capitalised(name) + (open.size() > 1 ? " are" : " is") + " on the far side of the box.";
     }
 
     if ((frame.layers & layerViewTest) != 0) {
         const std::string mistakes = viewTestMistakes(frame);
-        text += mistakes.empty() ? " The view-direction test agrees with OpenGL here."
-                                 : " " + capitalised(mistakes) + ".";
+        text +=
+            mistakes.empty() ? " The view-direction test agrees with OpenGL here." : " " + capitalised(mistakes) + ".";
     }
     if ((frame.layers & layerHidden) != 0) {
         std::array<bool, 4> rimsBehind{}, covering{}, covered{};

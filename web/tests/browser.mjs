@@ -1,7 +1,10 @@
 // The browser the page tests drive, and what they share: Debian's chromium,
-// headless, with its software WebGL (SwiftShader), through puppeteer-core
-// (which downloads no browser). Screenshots are judged by the independent
-// model through its command-line front end, quelvor-model-check.
+// headless, with its software WebGL (SwiftShader), over the DevTools
+// protocol; or Debian's firefox-esr over WebDriver BiDi, headless but on an
+// X display (its WebGL 2 needs one: run it under xvfb-run), both through
+// puppeteer-core (which downloads no browser). QUELVOR_BROWSER names the
+// engine: chromium (the default) or firefox. Screenshots are judged by the
+// independent model through its command-line front end, quelvor-model-check.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -11,13 +14,39 @@ import puppeteer from 'puppeteer-core';
 export const PAGE = process.env.QUELVOR_PAGE;
 const MODEL_CHECK = process.env.QUELVOR_MODEL_CHECK;
 const CHROMIUM = process.env.QUELVOR_CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.QUELVOR_FIREFOX || '/usr/bin/firefox-esr';
+export const ENGINE = process.env.QUELVOR_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(ENGINE)) {
+  throw new Error('QUELVOR_BROWSER is chromium or firefox, not ' + ENGINE);
+}
 if (!PAGE || !MODEL_CHECK) {
   throw new Error('set QUELVOR_PAGE (the page to test) and QUELVOR_MODEL_CHECK (the model\'s front end)');
 }
 export const PAGE_URL = 'file://' + path.resolve(PAGE);
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quelvor-web-'));
 
-export async function launch() {
+// Where the browser saves what a page downloads ("Save picture").
+export const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+
+// A browser; with reducedMotion, one whose user prefers reduced motion
+// (Firefox's preference, set at launch: it has no DevTools protocol to
+// emulate it with).
+export async function launch({ reducedMotion = false } = {}) {
+  if (ENGINE === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FIREFOX,
+      headless: true,
+      extraPrefsFirefox: {
+        'ui.prefersReducedMotion': reducedMotion ? 1 : 0,
+        'browser.download.folderList': 2,
+        'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'image/png',
+      },
+    });
+  }
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -46,6 +75,14 @@ export async function load(page, query, url = PAGE_URL) {
   await page.waitForFunction(
     () => document.body.classList.contains('ready') || document.getElementById('messages').textContent !== '',
     { timeout: 15000 });
+  await framesShown(page);
+}
+
+// Waits until the browser has shown two more frames: the page's first
+// frame is drawn when it says it is ready, but an engine may put it on the
+// screen a frame later (Firefox does).
+export async function framesShown(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
 let shots = 0;

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  PAGE, PAGE_URL, canvasPicture, changedSettings, judge, launch, load, openPage, scratch, screenshot, sleep, state,
+  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, launch, load, openPage,
+  scratch, screenshot, sleep, state,
 } from './browser.mjs';
 
 const values = {
@@ -41,8 +42,8 @@ after(async () => {
 });
 
 // Each test's page must end with nothing thrown and nothing logged as an error.
-async function withPage(options, body) {
-  const page = await openPage(browser, options);
+async function withPage(options, body, inBrowser = browser) {
+  const page = await openPage(inBrowser, options);
   try {
     await body(page);
     assert.deepEqual(page.problems, [], 'the page logged or threw');
@@ -194,10 +195,14 @@ describe('keys and controls', () => {
       const reached = new Set();
       for (let i = 0; i < 30; ++i) {
         await page.keyboard.press('Tab');
+        // (Past the last control, Tab leaves the page for the browser's own
+        // bar in Firefox: the page's element keeps the focus but is not
+        // focused then, and is left out.)
         const focus = await page.evaluate(() => {
           const e = document.activeElement;
           const style = getComputedStyle(e);
-          return { id: e.id, outline: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+          return { id: document.hasFocus() ? e.id : '', outline: style.outlineStyle,
+            width: parseFloat(style.outlineWidth) };
         });
         if (focus.id) {
           reached.add(focus.id);
@@ -465,10 +470,15 @@ describe('in words, and a picture to keep', () => {
   });
 
   test('Save picture writes the canvas as a PNG named after its state', async () => {
-    const folder = fs.mkdtempSync(path.join(scratch, 'saved-'));
+    // Chromium is told where to save over the DevTools protocol; Firefox
+    // was told by its preferences at launch (browser.mjs).
+    let folder = downloads;
     await withPage({ width: 900, height: 700 }, async (page) => {
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+      if (ENGINE === 'chromium') {
+        folder = fs.mkdtempSync(path.join(scratch, 'saved-'));
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+      }
       await load(page, 'paused&angle=150&culling=none');
       const save = async (name) => {
         await page.click('#save');
@@ -549,6 +559,7 @@ describe('the clock', () => {
         };
       });
       await load(page, 'paused&angle=30');
+      await page.evaluate(() => { window.framesAsked = 0; }); // the frames load waited for were its own
       await page.focus('#picture');
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('c');
@@ -562,14 +573,25 @@ describe('the clock', () => {
   });
 
   test('a browser that prefers reduced motion starts paused', async () => {
-    await withPage({}, async (page) => {
-      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
-      await load(page, 'angle=45');
-      await sleep(500);
-      const s = await state(page);
-      assert.equal(s.paused, true);
-      assert.equal(s.angle, 45);
-    });
+    // Chromium emulates the preference over the DevTools protocol; Firefox,
+    // which has none, gets a browser of its own started with it.
+    const own = ENGINE === 'chromium' ? null : await launch({ reducedMotion: true });
+    try {
+      await withPage({}, async (page) => {
+        if (!own) {
+          await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+        }
+        await load(page, 'angle=45');
+        await sleep(500);
+        const s = await state(page);
+        assert.equal(s.paused, true);
+        assert.equal(s.angle, 45);
+      }, own || browser);
+    } finally {
+      if (own) {
+        await own.close();
+      }
+    }
   });
 });
 
@@ -649,8 +671,11 @@ describe('where the page runs', () => {
       await page.goto(origin + '/frame.html');
       const frame = await (await page.$('#demo')).contentFrame();
       await frame.waitForSelector('body.ready', { timeout: 15000 });
+      await framesShown(frame);
       const file = path.join(scratch, 'iframe.png');
-      await (await page.$('#demo')).screenshot({ path: file });
+      // The page clipped to the frame's box (Firefox's screenshot of the
+      // element itself lands a margin off).
+      await page.screenshot({ path: file, clip: await (await page.$('#demo')).boundingBox() });
       const verdict = judge(file, 517, 333, 150, { culling: 'none' });
       assert.ok(verdict.ok, verdict.line);
       // Keys reach the embedded page once it has the focus.
