@@ -1,12 +1,16 @@
-// quelvor-snapshot: runs the demo on a private X server for a while and saves
-// a PNG of its window, for machines without a screen.
+// quelvor-snapshot: runs the demo (or another of the programs) on a private X
+// server for a while and saves a PNG of its window, for machines without a
+// screen. Arguments after -- go to the program; --title names its window.
 //
 //   quelvor-snapshot --demo build/quelvor --seconds 3 --out window.png
+//   quelvor-snapshot --demo build/explore/quelvor-explore --title "Quelvor explorer" --seconds 1
+//                    --out explorer.png -- --paused --angle 30
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "image.h"
 #include "process.h"
@@ -27,8 +31,11 @@ int main(int argc, char** argv)
 {
     std::string demoPath;
     std::string out;
+    std::string title = "Quadrilateri";
     double seconds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::vector<std::string> programArgs;
+    int i = 1;
+    for (; i + 1 < argc && std::string(argv[i]) != "--"; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--demo") {
             demoPath = argv[i + 1];
@@ -36,12 +43,19 @@ int main(int argc, char** argv)
             out = argv[i + 1];
         } else if (flag == "--seconds") {
             seconds = std::atof(argv[i + 1]);
+        } else if (flag == "--title") {
+            title = argv[i + 1];
         } else {
             return fail("unknown option " + flag);
         }
     }
-    if (demoPath.empty() || out.empty() || argc % 2 == 0 || !(seconds >= 0 && seconds <= 600)) {
-        std::fprintf(stderr, "usage: quelvor-snapshot --demo PATH --out FILE.png [--seconds 0..600]\n");
+    const bool rest = i < argc && std::string(argv[i]) == "--";
+    for (int k = i + 1; rest && k < argc; ++k) {
+        programArgs.emplace_back(argv[k]);
+    }
+    if (demoPath.empty() || out.empty() || (!rest && i != argc) || !(seconds >= 0 && seconds <= 600)) {
+        std::fprintf(stderr, "usage: quelvor-snapshot --demo PATH --out FILE.png [--seconds 0..600] [--title TITLE] "
+                             "[-- ARGS...]\n");
         return 2;
     }
 
@@ -54,8 +68,10 @@ int main(int argc, char** argv)
     if (!desktop.connected()) {
         return fail("cannot connect to the private X server " + server->name());
     }
-    Process demo({demoPath}, {{"DISPLAY", server->name()}});
-    const Window window = desktop.waitForWindow("Quadrilateri", 10);
+    std::vector<std::string> argvList = {demoPath};
+    argvList.insert(argvList.end(), programArgs.begin(), programArgs.end());
+    Process demo(argvList, {{"DISPLAY", server->name()}});
+    const Window window = desktop.waitForWindow(title, 10);
     if (!window) {
         const Outcome ended = demo.wait(0);
         return fail("the demo showed no window" + (ended.stderrText.empty() ? "" : ": " + ended.stderrText));

@@ -4,7 +4,11 @@
 // - the page's size, and what takes it;
 // - from navigation to the first frame drawn (median of 5 loads);
 // - the CPU time of the whole browser (all its processes) over 5 s paused
-//   and over 5 s turning.
+//   and over 5 s turning;
+// - on a slow phone (Chromium's mobile profile: the CPU slowed 4 times, a
+//   360 x 640 screen at pixel ratio 3, touch): navigation to the first frame
+//   (median of 5; goal at most 1 s here) and the share of frames that missed
+//   their time while turning for 5 s.
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -85,4 +89,41 @@ const paused = await cpuOver('paused&angle=30');
 const turning = await cpuOver('angle=30');
 console.log('browser CPU while paused: ' + (100 * paused).toFixed(1) + '% of one core');
 console.log('browser CPU while turning: ' + (100 * turning).toFixed(1) + '% of one core');
+
+// The slow phone.
+const phone = await browser.newPage();
+await phone.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+await phone.emulateCPUThrottling(4);
+const phoneFirsts = [];
+for (let i = 0; i < 5; ++i) {
+  await phone.goto(url + '?paused&angle=30');
+  await phone.waitForFunction(() => performance.getEntriesByName('quelvor-first-frame').length > 0,
+    { timeout: 60000 });
+  phoneFirsts.push(await phone.evaluate(() => performance.getEntriesByName('quelvor-first-frame')[0].startTime));
+}
+phoneFirsts.sort((a, b) => a - b);
+console.log('slow phone (CPU / 4, 360 x 640 at ratio 3, touch): navigation to first frame: median ' +
+  phoneFirsts[2].toFixed(0) + ' ms (of ' + phoneFirsts.map((t) => t.toFixed(0)).join(', ') + '; goal: at most 1000)');
+// Turning for 5 s: the time between animation frames, against the
+// display's own frame time (the shortest interval seen); a frame that took
+// more than one and a half of those missed its time.
+await phone.goto(url + '?angle=30');
+await phone.waitForSelector('body.ready');
+const intervals = await phone.evaluate(() => new Promise((resolve) => {
+  const times = [];
+  const start = performance.now();
+  const step = (t) => {
+    times.push(t);
+    if (t - start < 5000) {
+      requestAnimationFrame(step);
+    } else {
+      resolve(times.slice(1).map((x, i) => x - times[i]));
+    }
+  };
+  requestAnimationFrame(step);
+}));
+const frameTime = Math.max(1000 / 60, Math.min(...intervals));
+const missed = intervals.filter((d) => d > 1.5 * frameTime).length;
+console.log('slow phone, turning for 5 s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
+  (100 * missed / Math.max(1, intervals.length)).toFixed(1) + '%), frame time ' + frameTime.toFixed(1) + ' ms');
 await browser.close();
