@@ -195,7 +195,7 @@ FrameDescription describeFrame(const FrameParams& frame)
     // Every clause above is short (a test keeps the longest well below the
     // cap); past it, whole sentences are left out from the end.
     while (text.size() > maxDescription && text.rfind(". ") != std::string::npos) {
-        text = text.substr(0, text.rfind(". ") + 1);
+        text.resize(text.rfind(". ") + 1);
     }
     d.sentences = text;
     return d;

@@ -487,7 +487,7 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
                 corners[static_cast<std::size_t>(f)] =
                     model::faceCornersInWindow(static_cast<model::Face>(f), angle, 400, 400, s.projection);
             }
-            const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
+            const std::string place = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
             for (int y = 0; y < 400; y += 2) {
                 for (int x = 0; x < 400; x += 2) {
                     const std::int8_t winner = expected.at(x, y);
@@ -506,7 +506,7 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
                                        (h.face == f && h.by == winner && insideBy(x + 0.5, y + 0.5, h.outline) > -1);
                         }
                         EXPECT_TRUE(reported) << model::faces[f].name << " under " << model::faces[winner].name
-                                              << " at (" << x << ", " << y << "), " << where << ": not reported";
+                                              << " at (" << x << ", " << y << "), " << place << ": not reported";
                     }
                 }
             }
@@ -519,7 +519,7 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
                 const std::int8_t there = expected.at(static_cast<int>(cx), static_cast<int>(cy));
                 if (there != model::edgeBand) {
                     EXPECT_EQ(there, h.by)
-                        << model::faces[h.face].name << " reported under " << model::faces[h.by].name << ", " << where;
+                        << model::faces[h.face].name << " reported under " << model::faces[h.by].name << ", " << place;
                 }
             }
         }

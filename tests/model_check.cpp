@@ -6,6 +6,16 @@
 // Compares the PNG with the model's prediction for that size, angle and
 // settings; with --layers, outside the pixels those layers report. Prints one line of figures; exits 0 when they match,
 // 1 when they differ (the line says where first), 2 on bad input.
+//
+//   quelvor-model-check --size 400x400 --angle 30 --layers LIST --against other.png frame.png
+//
+// Compares two pictures of the same frame from two browsers instead: every
+// pixel must be the same but where a rasteriser may rightly differ, on the
+// model's edge band, within 1.5 pixels of a layer's line and within a pixel
+// of a filled shape's edge off the pixel grid. The number boxes, whose edges
+// lie on whole pixels, count whole.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,11 +25,79 @@
 #include "layers.h"
 #include "options.h"
 
+namespace {
+
+double distanceToLine(double x, double y, const LayerShapes::Line& l)
+{
+    const double dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((x - l.x0) * dx + (y - l.y0) * dy) / length2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double ex = l.x0 + t * dx - x, ey = l.y0 + t * dy - y;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+int compareEngines(const model::Prediction& expected, const LayerShapes& shapes, const Image& frame,
+                   const std::string& otherPath)
+{
+    Image other;
+    std::string error;
+    if (!readPng(otherPath, &other, &error) || other.width != frame.width || other.height != frame.height) {
+        std::fprintf(stderr, "quelvor-model-check: %s\n",
+                     error.empty() ? "the two pictures differ in size" : error.c_str());
+        return 2;
+    }
+    long compared = 0, differing = 0;
+    std::string first;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if (expected.at(x, y) == model::edgeBand) {
+                continue;
+            }
+            bool onLine = false;
+            for (const LayerShapes::Line& l : shapes.lines) {
+                onLine = onLine || distanceToLine(x + 0.5, y + 0.5, l) < 1.5;
+            }
+            // A filled shape's edge off the pixel grid (an arrow's head) is
+            // rasterised as a line's is; one on whole pixels (a number's
+            // box) must cover the same pixels everywhere.
+            for (const LayerShapes::Triangle& t : shapes.triangles) {
+                for (int k = 0; k < 3 && !onLine; ++k) {
+                    const LayerShapes::Line edge = {t.x[k], t.y[k], t.x[(k + 1) % 3], t.y[(k + 1) % 3], {0, 0, 0}};
+                    const bool onGrid = edge.x0 == std::floor(edge.x0) && edge.y0 == std::floor(edge.y0) &&
+                                        edge.x1 == std::floor(edge.x1) && edge.y1 == std::floor(edge.y1);
+                    onLine = !onGrid && distanceToLine(x + 0.5, y + 0.5, edge) < 1.0;
+                }
+            }
+            if (onLine) {
+                continue;
+            }
+            ++compared;
+            const std::uint8_t* a = frame.at(x, y);
+            const std::uint8_t* b = other.at(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                if (differing++ == 0) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "pixel (%d, %d): (%d, %d, %d) here, (%d, %d, %d) in %s", x, y,
+                                  a[0], a[1], a[2], b[0], b[1], b[2], otherPath.c_str());
+                    first = text;
+                }
+            }
+        }
+    }
+    std::printf("%s: %ld of %ld pixels away from edges and lines differ%s%s\n", differing == 0 ? "same" : "differ",
+                differing, compared, differing == 0 ? "" : "; first: ", first.c_str());
+    return differing == 0 ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     SharedOptions options;
     std::string png;
     bool panel = false;
+    std::string against;
     CommandLine args(argc, argv);
     while (args.next()) {
         const std::string flag = args.flag();
@@ -34,6 +112,10 @@ int main(int argc, char** argv)
         }
         if (flag == "--outside-view") { // where the page put the outside view: inset or panel
             panel = value == "panel";
+            continue;
+        }
+        if (flag == "--against") {
+            against = value;
             continue;
         }
         if (!parseSharedOption(flag, value, &options, &why) || !why.empty()) {
@@ -54,6 +136,9 @@ int main(int argc, char** argv)
     frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;
     const std::vector<bool> mask =
         options.layers != 0 ? layerShapes(frameParams).mask(options.width, options.height) : std::vector<bool>();
+    if (!against.empty()) {
+        return compareEngines(expected, layerShapes(frameParams), frame, against);
+    }
     const Comparison c = compareFrame(expected, frame, mask);
     std::printf("%s: %ld of %ld pixels and %ld of %ld rim samples differ%s%s\n", c.ok() ? "match" : "differ",
                 c.pixelsWrong, c.pixelsChecked, c.samplesWrong, c.samplesChecked,

@@ -31,8 +31,8 @@ export const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
 // A browser; with reducedMotion, one whose user prefers reduced motion
 // (Firefox's preference, set at launch: it has no DevTools protocol to
 // emulate it with).
-export async function launch({ reducedMotion = false } = {}) {
-  if (ENGINE === 'firefox') {
+export async function launch({ reducedMotion = false, engine = ENGINE } = {}) {
+  if (engine === 'firefox') {
     return puppeteer.launch({
       browser: 'firefox',
       executablePath: FIREFOX,
@@ -94,6 +94,21 @@ export function judge(file, width, height, angle, settings = {}) {
     args.push('--' + name, value);
   }
   args.push(file);
+  return modelCheck(args, file);
+}
+
+// Two browsers' pictures of one frame against each other: the same but on
+// edges and the layers' lines.
+export function sameAcrossEngines(file, other, width, height, angle, settings = {}) {
+  const args = ['--size', width + 'x' + height, '--angle', String(angle)];
+  for (const [name, value] of Object.entries(settings)) {
+    args.push('--' + name, value);
+  }
+  args.push('--against', other, file);
+  return modelCheck(args, file);
+}
+
+function modelCheck(args, file) {
   try {
     return { ok: true, line: execFileSync(MODEL_CHECK, args, { encoding: 'utf8' }).trim() };
   } catch (e) {

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, launch, load, openPage,
-  scratch, screenshot, sleep, state,
+  sameAcrossEngines, scratch, screenshot, sleep, state,
 } from './browser.mjs';
 
 const values = {
@@ -529,6 +529,38 @@ describe('in words, and a picture to keep', () => {
       const withText = await save('quelvor-150deg-culling-none-flip-right.png');
       assert.ok((await sameAsCanvas(withText)).differ > 100, 'the text over the picture is not in the saved one');
     });
+  });
+});
+
+describe('one picture in every engine', () => {
+  // Run from the Firefox run, which then starts Chromium too: a frame with
+  // every layer on is the same picture in both, but on edges and the lines'
+  // own pixels (the number boxes' edges lie on whole pixels).
+  test('a frame with every layer on is the same in Chromium and Firefox', { skip: ENGINE !== 'firefox' &&
+    'compared from the Firefox run, which starts both engines' }, async () => {
+    const chromium = await launch({ engine: 'chromium' });
+    try {
+      const layers = 'normals,winding,outside,view-test,hidden';
+      let compared = 0;
+      for (const projection of ['ortho', 'perspective']) {
+        for (const angle of [30, 150, 250]) {
+          const query = 'embed&paused&angle=' + angle + '&projection=' + projection + '&' + layers.replace(/,/g, '&');
+          const shots = [];
+          for (const b of [browser, chromium]) {
+            await withPage({ width: 400, height: 400 }, async (page) => {
+              await load(page, query);
+              shots.push(await screenshot(page));
+            }, b);
+          }
+          const verdict = sameAcrossEngines(shots[0], shots[1], 400, 400, angle, { projection, layers });
+          assert.ok(verdict.ok, projection + ' at ' + angle + ' deg, Firefox against Chromium: ' + verdict.line);
+          ++compared;
+        }
+      }
+      console.log('frames the same in Chromium and Firefox: ' + compared);
+    } finally {
+      await chromium.close();
+    }
   });
 });
 
