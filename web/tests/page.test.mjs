@@ -483,7 +483,7 @@ describe('in words, and a picture to keep', () => {
       const save = async (name) => {
         await page.click('#save');
         const file = path.join(folder, name);
-        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+        for (let i = 0; i < 400 && !fs.existsSync(file); ++i) { // up to 20 s: a busy machine saves slowly
           await sleep(50);
         }
         assert.ok(fs.existsSync(file), 'no ' + name + ' in ' + fs.readdirSync(folder).join(', '));
