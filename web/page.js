@@ -86,7 +86,10 @@
       document.body.classList.add('embed');
     }
 
-    if (!M.ccall('qv_open', 'number', ['string'], ['#picture'])) {
+    // (A browser with WebGL turned off may lack its classes altogether, which
+    // the context's creation would trip over.)
+    const webgl2 = typeof WebGLRenderingContext !== 'undefined' && typeof WebGL2RenderingContext !== 'undefined';
+    if (!webgl2 || !M.ccall('qv_open', 'number', ['string'], ['#picture'])) {
       showMessage('This page needs WebGL 2, which this browser does not offer or has turned off. ' +
         'Try a current Firefox, Chrome, Edge or Safari, with hardware acceleration on.');
       document.body.classList.add('no-webgl');
