@@ -78,9 +78,16 @@ preset_dir() {
 # report of them scrolls far above its end.
 repeat_failures() {
   local log=$1/Testing/Temporary/LastTest.log
-  [ -f "$log" ] && grep -q -E ': Failure$' "$log" || return 0
-  echo "The failed assertions, again:" >&2
-  grep -E -A4 ': Failure$' "$log" | head -n 80 >&2
+  [ -f "$log" ] || return 0
+  if grep -q -E ': Failure$' "$log"; then
+    echo "The failed assertions, again:" >&2
+    grep -E -A4 ': Failure$' "$log" | head -n 80 >&2
+  fi
+  # The page's tests (node's runner) say "not ok", then why, in a few lines.
+  if grep -q -E '^([0-9]+: )? *not ok ' "$log"; then
+    echo "The failed page tests, again:" >&2
+    grep -E -A18 '^([0-9]+: )? *not ok ' "$log" | head -n 120 >&2
+  fi
 }
 
 # True when $DISPLAY names an X server that answers.
