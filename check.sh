@@ -9,7 +9,7 @@
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
-#   - the web page (./build-web.sh) in chromium and firefox, the fresh build
+#   - the web page (./build-web.sh) in chromium, firefox and WebKit, the fresh build
 #     and the committed docs/quelvor.html;
 #   - the benchmark, built and run once (figures only; nothing is asserted).
 # Installs what is missing; stops at the first failure with a non-zero status.
@@ -81,15 +81,16 @@ step "Windows: the cross-built quelvor.exe under wine"
 step "the Debian package: built, lintian, installed, run, purged"
 scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
-step "the web page: built, then driven in chromium and firefox against the model"
+step "the web page: built, then driven in chromium, firefox and WebKit against the model"
 ./build-web.sh || fail "the web page did not build"
 cmp -s build-web/quelvor.html docs/quelvor.html ||
   fail "docs/quelvor.html is not the page ./build-web.sh makes now: copy build-web/quelvor.html over it"
-need_packages "the browser tests" chromium firefox-esr || fail "could not install chromium and firefox-esr"
+need_packages "the browser tests" chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi ||
+  fail "could not install chromium, firefox-esr and WebKitGTK's driver"
 if ! command -v npm >/dev/null 2>&1; then need_packages "the browser tests" nodejs npm || fail "could not install npm"; fi
 (cd web/tests && npm ci --no-audit --no-fund >/dev/null) ||
   fail "could not install the browser tests' npm packages (web/tests/package-lock.json)"
-# Firefox draws WebGL 2 only on an X display.
+# Firefox draws WebGL 2 only on an X display; WebKitGTK has no other.
 (cd build && with_display ctest --verbose -L web) || fail_tests build "the web page failed in a browser"
 
 step "benchmark"

@@ -1,23 +1,29 @@
-// The browser the page tests drive, and what they share: Debian's chromium,
-// headless, with its software WebGL (SwiftShader), over the DevTools
-// protocol; or Debian's firefox-esr over WebDriver BiDi, headless but on an
-// X display (its WebGL 2 needs one: run it under xvfb-run), both through
-// puppeteer-core (which downloads no browser). QUELVOR_BROWSER names the
-// engine: chromium (the default) or firefox. Screenshots are judged by the
-// independent model through its command-line front end, quelvor-model-check.
+// The browser the page tests drive, and what they share. QUELVOR_BROWSER
+// names the engine:
+//   chromium (the default): Debian's chromium, headless, with its software
+//     WebGL (SwiftShader), over the DevTools protocol;
+//   firefox: Debian's firefox-esr over WebDriver BiDi, headless but on an X
+//     display (its WebGL 2 needs one: run it under xvfb-run);
+//   webkit: WebKitGTK through WebKitWebDriver, on an X display
+//     (webdriver.mjs).
+// The first two go through puppeteer-core (which downloads no browser).
+// Screenshots are judged by the independent model through its command-line
+// front end, quelvor-model-check.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+import { launchWebKit } from './webdriver.mjs';
+
 export const PAGE = process.env.QUELVOR_PAGE;
 const MODEL_CHECK = process.env.QUELVOR_MODEL_CHECK;
 const CHROMIUM = process.env.QUELVOR_CHROMIUM || '/usr/bin/chromium';
 const FIREFOX = process.env.QUELVOR_FIREFOX || '/usr/bin/firefox-esr';
 export const ENGINE = process.env.QUELVOR_BROWSER || 'chromium';
-if (!['chromium', 'firefox'].includes(ENGINE)) {
-  throw new Error('QUELVOR_BROWSER is chromium or firefox, not ' + ENGINE);
+if (!['chromium', 'firefox', 'webkit'].includes(ENGINE)) {
+  throw new Error('QUELVOR_BROWSER is chromium, firefox or webkit, not ' + ENGINE);
 }
 if (!PAGE || !MODEL_CHECK) {
   throw new Error('set QUELVOR_PAGE (the page to test) and QUELVOR_MODEL_CHECK (the model\'s front end)');
@@ -29,9 +35,19 @@ export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quelvor-web-'));
 export const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
 
 // A browser; with reducedMotion, one whose user prefers reduced motion
-// (Firefox's preference, set at launch: it has no DevTools protocol to
-// emulate it with).
-export async function launch({ reducedMotion = false, engine = ENGINE } = {}) {
+// (Firefox's preference, or GTK's animations setting for WebKit, set at
+// launch: neither has a DevTools protocol to emulate it with); with webgl
+// false (WebKit only), one without WebGL.
+export async function launch({ reducedMotion = false, engine = ENGINE, webgl = true } = {}) {
+  if (engine === 'webkit') {
+    let configHome;
+    if (reducedMotion) {
+      configHome = fs.mkdtempSync(path.join(scratch, 'gtk-'));
+      fs.mkdirSync(path.join(configHome, 'gtk-3.0'));
+      fs.writeFileSync(path.join(configHome, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
+    }
+    return launchWebKit({ downloads, configHome, webgl });
+  }
   if (engine === 'firefox') {
     return puppeteer.launch({
       browser: 'firefox',
@@ -59,6 +75,10 @@ export async function launch({ reducedMotion = false, engine = ENGINE } = {}) {
 // A new page that records anything thrown or logged as an error.
 export async function openPage(browser, { width = 1000, height = 800, ratio = 1 } = {}) {
   const page = await browser.newPage();
+  if (!page.on) { // WebKit's pages record their problems themselves
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    return page;
+  }
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push('thrown: ' + e.message));
   page.on('console', (m) => {

@@ -72,7 +72,8 @@ describe('pictures', () => {
   });
 
   test('a 360x640 phone screen at pixel ratio 3: the picture fits and is drawn at 3 buffer pixels a CSS pixel',
-    async () => {
+    { skip: ENGINE === 'webkit' && 'WebKitGTK takes its pixel ratio from the display (GDK_SCALE), for the whole ' +
+      'browser and in whole numbers: a page cannot ask for one' }, async () => {
       await withPage({ width: 360, height: 640, ratio: 3 }, async (page) => {
         await load(page, 'paused&angle=90');
         const layout = await page.evaluate(() => {
@@ -98,6 +99,8 @@ describe('keys and controls', () => {
       const s = await state(page);
       assert.equal(s.messages, '');
       assert.equal(s.hint, 'culling off: outer faces show; depth decides overlaps');
+      const first = await page.evaluate(() => performance.getEntriesByName('quelvor-first-frame')[0].startTime);
+      console.log(ENGINE + ': the first frame ' + first.toFixed(0) + ' ms after navigation began');
       const verdict = judge(await canvasPicture(page), 400, 400, 30, { culling: 'none' });
       assert.ok(verdict.ok, verdict.line);
       if (process.env.QUELVOR_SCREENSHOTS) {
@@ -471,7 +474,7 @@ describe('in words, and a picture to keep', () => {
 
   test('Save picture writes the canvas as a PNG named after its state', async () => {
     // Chromium is told where to save over the DevTools protocol; Firefox
-    // was told by its preferences at launch (browser.mjs).
+    // and WebKit were told at launch (browser.mjs).
     let folder = downloads;
     await withPage({ width: 900, height: 700 }, async (page) => {
       if (ENGINE === 'chromium') {
@@ -533,11 +536,13 @@ describe('in words, and a picture to keep', () => {
 });
 
 describe('one picture in every engine', () => {
-  // Run from the Firefox run, which then starts Chromium too: a frame with
-  // every layer on is the same picture in both, but on edges and the lines'
-  // own pixels (the number boxes' edges lie on whole pixels).
-  test('a frame with every layer on is the same in Chromium and Firefox', { skip: ENGINE !== 'firefox' &&
-    'compared from the Firefox run, which starts both engines' }, async () => {
+  // Run from the Firefox and the WebKit runs, which then start Chromium too:
+  // a frame with every layer on is the same picture in both, but on edges
+  // and the lines' own pixels (the number boxes' edges lie on whole pixels).
+  const name = { firefox: 'Firefox', webkit: 'WebKit' }[ENGINE];
+  test('a frame with every layer on is the same in Chromium and ' + (name || 'another engine'), {
+    skip: ENGINE === 'chromium' && 'compared from the Firefox and WebKit runs, which start Chromium too' },
+  async () => {
     const chromium = await launch({ engine: 'chromium' });
     try {
       const layers = 'normals,winding,outside,view-test,hidden';
@@ -553,11 +558,11 @@ describe('one picture in every engine', () => {
             }, b);
           }
           const verdict = sameAcrossEngines(shots[0], shots[1], 400, 400, angle, { projection, layers });
-          assert.ok(verdict.ok, projection + ' at ' + angle + ' deg, Firefox against Chromium: ' + verdict.line);
+          assert.ok(verdict.ok, projection + ' at ' + angle + ' deg, ' + name + ' against Chromium: ' + verdict.line);
           ++compared;
         }
       }
-      console.log('frames the same in Chromium and Firefox: ' + compared);
+      console.log('frames the same in Chromium and ' + name + ': ' + compared);
     } finally {
       await chromium.close();
     }
@@ -568,8 +573,10 @@ describe('the clock', () => {
   test('it turns at 30 degrees a second by the clock', async () => {
     await withPage({}, async (page) => {
       await load(page, 'angle=10');
-      const read = () => page.evaluate(() => ({ angle: Number(document.getElementById('angle').value),
-        t: performance.now() }));
+      // Read in an animation frame, after the page's own drew it: the angle
+      // and the frame's time belong together, however far apart frames are.
+      const read = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame((t) => resolve({
+        angle: Number(document.getElementById('angle').value), t }))));
       const first = await read();
       await sleep(2000);
       const second = await read();
@@ -580,7 +587,9 @@ describe('the clock', () => {
     });
   });
 
-  test('while paused the page asks for no animation frames', async () => {
+  test('while paused the page asks for no animation frames', { skip: ENGINE === 'webkit' &&
+    'WebDriver (classic) cannot run a script before the page\'s own, which counting its frame requests needs' },
+  async () => {
     await withPage({}, async (page) => {
       await page.evaluateOnNewDocument(() => {
         window.framesAsked = 0;
@@ -605,8 +614,8 @@ describe('the clock', () => {
   });
 
   test('a browser that prefers reduced motion starts paused', async () => {
-    // Chromium emulates the preference over the DevTools protocol; Firefox,
-    // which has none, gets a browser of its own started with it.
+    // Chromium emulates the preference over the DevTools protocol; Firefox
+    // and WebKit, which have none, get a browser of their own started with it.
     const own = ENGINE === 'chromium' ? null : await launch({ reducedMotion: true });
     try {
       await withPage({}, async (page) => {
@@ -653,17 +662,28 @@ describe('bad input', () => {
   });
 
   test('without WebGL 2 the page says what it needs', async () => {
-    await withPage({}, async (page) => {
-      await page.evaluateOnNewDocument(() => {
-        const get = HTMLCanvasElement.prototype.getContext;
-        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-          return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
-        };
-      });
-      await load(page, '');
-      const s = await page.$eval('#messages', (e) => e.textContent);
-      assert.match(s, /needs WebGL 2/);
-    });
+    // WebKit: a browser started with WebGL off (WebDriver cannot run a
+    // script before the page's own); the others: getContext answers null.
+    const own = ENGINE === 'webkit' ? await launch({ webgl: false }) : null;
+    try {
+      await withPage({}, async (page) => {
+        if (!own) {
+          await page.evaluateOnNewDocument(() => {
+            const get = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+              return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+            };
+          });
+        }
+        await load(page, '');
+        const s = await page.$eval('#messages', (e) => e.textContent);
+        assert.match(s, /needs WebGL 2/);
+      }, own || browser);
+    } finally {
+      if (own) {
+        await own.close();
+      }
+    }
   });
 });
 
@@ -710,8 +730,10 @@ describe('where the page runs', () => {
       await page.screenshot({ path: file, clip: await (await page.$('#demo')).boundingBox() });
       const verdict = judge(file, 517, 333, 150, { culling: 'none' });
       assert.ok(verdict.ok, verdict.line);
-      // Keys reach the embedded page once it has the focus.
-      await frame.focus('#picture');
+      // Keys reach the embedded page once a click has put the focus in it,
+      // as a student's click does.
+      const box = await (await page.$('#demo')).boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await page.keyboard.press('ArrowRight');
       assert.equal(await frame.$eval('#angle', (e) => Number(e.value)), 150.25);
     });
