@@ -14,14 +14,7 @@ namespace {
 // "the top face", "the top and right faces", "the top, front and right faces".
 std::string faces(const std::vector<std::string>& names)
 {
-    std::string text = "the ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == names.size() ? " and " : ", ";
-        }
-        text += names[i];
-    }
-    return text + (names.size() == 1 ? " face" : " faces");
+    return "the " + listInWords(names) + (names.size() == 1 ? " face" : " faces");
 }
 
 // Names in the list of those with `side` true or false.

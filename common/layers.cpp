@@ -676,22 +676,20 @@ std::string viewTestMistakes(const FrameParams& frame)
     FrameParams bare = frame;
     bare.layers = 0; // the faces' verdicts alone
     const LayerShapes shapes = layerShapes(bare);
-    std::string words[2]; // wrongly culled, wrongly kept
-    int counts[2] = {0, 0};
+    std::vector<std::string> names[2]; // wrongly culled, wrongly kept
     for (int f = 0; f < 4; ++f) {
         const LayerShapes::Face& face = shapes.faces[static_cast<std::size_t>(f)];
         if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnPixels) {
             continue;
         }
-        const int k = face.viewTestCulled ? 0 : 1;
-        words[k] += std::string(counts[k] == 0 ? "" : " and ") + box::faceQuads[f].name;
-        ++counts[k];
+        names[face.viewTestCulled ? 0 : 1].emplace_back(box::faceQuads[f].name);
     }
     std::string text;
     for (int k = 0; k < 2; ++k) {
-        if (counts[k] > 0) {
+        if (!names[k].empty()) {
             text += std::string(text.empty() ? "the view-direction test would wrongly " : "; and wrongly ") +
-                    (k == 0 ? "cull the " : "keep the ") + words[k] + (counts[k] > 1 ? " faces" : " face");
+                    (k == 0 ? "cull the " : "keep the ") + listInWords(names[k]) +
+                    (names[k].size() > 1 ? " faces" : " face");
         }
     }
     return text.empty() ? text : text + " here";

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
+#include <iterator>
 
 bool parseNumber(const std::string& text, double* value)
 {
@@ -75,37 +75,12 @@ bool parseSettingOption(const std::string& flag, const std::string& value, Setti
 
 bool parseLayers(const std::string& text, unsigned* layers)
 {
-    if (text == "none") {
-        *layers = 0;
-        return true;
-    }
-    const std::pair<const char*, unsigned> names[] = {{"normals", layerNormals},
-                                                      {"winding", layerWinding},
-                                                      {"outside", layerOutside},
-                                                      {"view-test", layerViewTest},
-                                                      {"hidden", layerHidden}};
-    unsigned bits = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = text.find(',', start);
-        const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        bool known = false;
-        for (const auto& [n, bit] : names) {
-            if (name == n) {
-                bits |= bit;
-                known = true;
-            }
-        }
-        if (!known) {
-            return false;
-        }
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
-    *layers = bits;
-    return true;
+    const NamedBit names[] = {{"normals", layerNormals},
+                              {"winding", layerWinding},
+                              {"outside", layerOutside},
+                              {"view-test", layerViewTest},
+                              {"hidden", layerHidden}};
+    return parseNameList(text, names, std::size(names), true, layers);
 }
 
 bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* o, std::string* why)

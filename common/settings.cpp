@@ -33,32 +33,53 @@ std::string flipNames(unsigned flip)
     return text.empty() ? "none" : text;
 }
 
-bool parseFlip(const std::string& text, unsigned* flip)
+bool parseNameList(const std::string& text, const NamedBit* names, std::size_t count, bool repeats, unsigned* bits)
 {
     if (text == "none") {
-        *flip = 0;
+        *bits = 0;
         return true;
     }
-    unsigned bits = 0;
+    unsigned found = 0;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
         const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         unsigned bit = 0;
-        for (unsigned f = 0; f < 4; ++f) {
-            bit = name == filledFaceNames[f] ? 1u << f : bit;
+        for (std::size_t i = 0; i < count; ++i) {
+            bit = name == names[i].name ? names[i].bit : bit;
         }
-        if (bit == 0 || (bits & bit) != 0) {
-            return false; // not a filled face, or one named twice
+        if (bit == 0 || (!repeats && (found & bit) != 0)) {
+            return false; // an unknown name, or one named twice
         }
-        bits |= bit;
+        found |= bit;
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    *flip = bits;
+    *bits = found;
     return true;
+}
+
+bool parseFlip(const std::string& text, unsigned* flip)
+{
+    const NamedBit faces[] = {{filledFaceNames[0], flipTop},
+                              {filledFaceNames[1], flipBottom},
+                              {filledFaceNames[2], flipFront},
+                              {filledFaceNames[3], flipRight}};
+    return parseNameList(text, faces, std::size(faces), false, flip);
+}
+
+std::string listInWords(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == names.size() ? " and " : ", ";
+        }
+        text += names[i];
+    }
+    return text;
 }
 
 Settings settingsCombination(int index)

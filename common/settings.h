@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <vector>
 
 enum class Culling { Back, Front, None };
 enum class FrontFace { Ccw, Cw };
@@ -134,6 +135,19 @@ std::string flipNames(unsigned flip);
 // "top,right" (each of the four filled faces at most once) or "none", as
 // FlipBits; false (and *flip untouched) for anything else.
 bool parseFlip(const std::string& text, unsigned* flip);
+
+// A comma-separated list of names (or "none") as the bits of the names in
+// `names`; false (and *bits untouched) for an unknown name, an empty one,
+// or, unless repeats are allowed, one named twice.
+struct NamedBit {
+    const char* name;
+    unsigned bit;
+};
+bool parseNameList(const std::string& text, const NamedBit* names, std::size_t count, bool repeats, unsigned* bits);
+
+// Names as a sentence lists them: "top", "top and right", "top, front and
+// right".
+std::string listInWords(const std::vector<std::string>& names);
 
 // The settings that differ from the demo's, as "culling none, depth usual,
 // flip right"; "" for the demo's own settings.

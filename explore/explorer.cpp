@@ -220,20 +220,15 @@ std::string Explorer::hint() const
 
 std::string Explorer::flipHint() const
 {
-    std::string names;
-    int count = 0;
+    std::vector<std::string> flipped;
     for (unsigned f = 0; f < 4; ++f) {
         if ((settings.flip & (1u << f)) != 0) {
-            const bool last = (settings.flip >> (f + 1)) == 0;
-            if (count > 0) {
-                names += last ? " and " : ", ";
-            }
-            names += filledFaceNames[f];
-            ++count;
+            flipped.emplace_back(filledFaceNames[f]);
         }
     }
+    const std::string names = listInWords(flipped);
     const bool demoCulling = settings.culling == Culling::Back && settings.frontFace == FrontFace::Ccw;
-    if (count == 1) {
+    if (flipped.size() == 1) {
         return "the " + names + " face is wound the other way" +
                (demoCulling ? ": culling now shows its outer side" : " round");
     }

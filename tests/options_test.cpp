@@ -133,6 +133,20 @@ TEST(OptionsTest, FlipIsNoneOrAListOfFilledFacesEachAtMostOnce)
     EXPECT_EQ(describeChanges(s), "flip top,right");
 }
 
+TEST(OptionsTest, NamesAreListedAsASentenceListsThem)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, ""},
+        {{"top"}, "top"},
+        {{"top", "right"}, "top and right"},
+        {{"top", "front", "right"}, "top, front and right"},
+        {{"top", "bottom", "front", "right"}, "top, bottom, front and right"},
+    };
+    for (const auto& [names, words] : cases) {
+        EXPECT_EQ(listInWords(names), words);
+    }
+}
+
 TEST(OptionsTest, LayersAreNoneOrAListOfTheirNames)
 {
     const std::pair<const char*, unsigned> good[] = {
