@@ -41,6 +41,16 @@ after(async () => {
   await browser.close();
 });
 
+// A browser of the test's own, started as launch's options say, closed after.
+async function withOwnBrowser(options, body) {
+  const own = await launch(options);
+  try {
+    await body(own);
+  } finally {
+    await own.close();
+  }
+}
+
 // Each test's page must end with nothing thrown and nothing logged as an error.
 async function withPage(options, body, inBrowser = browser) {
   const page = await openPage(inBrowser, options);
@@ -616,23 +626,17 @@ describe('the clock', () => {
   test('a browser that prefers reduced motion starts paused', async () => {
     // Chromium emulates the preference over the DevTools protocol; Firefox
     // and WebKit, which have none, get a browser of their own started with it.
-    const own = ENGINE === 'chromium' ? null : await launch({ reducedMotion: true });
-    try {
-      await withPage({}, async (page) => {
-        if (!own) {
-          await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
-        }
-        await load(page, 'angle=45');
-        await sleep(500);
-        const s = await state(page);
-        assert.equal(s.paused, true);
-        assert.equal(s.angle, 45);
-      }, own || browser);
-    } finally {
-      if (own) {
-        await own.close();
+    const check = (inBrowser) => withPage({}, async (page) => {
+      if (inBrowser === browser) {
+        await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
       }
-    }
+      await load(page, 'angle=45');
+      await sleep(500);
+      const s = await state(page);
+      assert.equal(s.paused, true);
+      assert.equal(s.angle, 45);
+    }, inBrowser);
+    await (ENGINE === 'chromium' ? check(browser) : withOwnBrowser({ reducedMotion: true }, check));
   });
 });
 
@@ -664,26 +668,20 @@ describe('bad input', () => {
   test('without WebGL 2 the page says what it needs', async () => {
     // WebKit: a browser started with WebGL off (WebDriver cannot run a
     // script before the page's own); the others: getContext answers null.
-    const own = ENGINE === 'webkit' ? await launch({ webgl: false }) : null;
-    try {
-      await withPage({}, async (page) => {
-        if (!own) {
-          await page.evaluateOnNewDocument(() => {
-            const get = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-              return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
-            };
-          });
-        }
-        await load(page, '');
-        const s = await page.$eval('#messages', (e) => e.textContent);
-        assert.match(s, /needs WebGL 2/);
-      }, own || browser);
-    } finally {
-      if (own) {
-        await own.close();
+    const check = (inBrowser) => withPage({}, async (page) => {
+      if (inBrowser === browser) {
+        await page.evaluateOnNewDocument(() => {
+          const get = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+          };
+        });
       }
-    }
+      await load(page, '');
+      const s = await page.$eval('#messages', (e) => e.textContent);
+      assert.match(s, /needs WebGL 2/);
+    }, inBrowser);
+    await (ENGINE === 'webkit' ? withOwnBrowser({ webgl: false }, check) : check(browser));
   });
 });
 
@@ -727,12 +725,12 @@ describe('where the page runs', () => {
       const file = path.join(scratch, 'iframe.png');
       // The page clipped to the frame's box (Firefox's screenshot of the
       // element itself lands a margin off).
-      await page.screenshot({ path: file, clip: await (await page.$('#demo')).boundingBox() });
+      const box = await (await page.$('#demo')).boundingBox();
+      await page.screenshot({ path: file, clip: box });
       const verdict = judge(file, 517, 333, 150, { culling: 'none' });
       assert.ok(verdict.ok, verdict.line);
       // Keys reach the embedded page once a click has put the focus in it,
       // as a student's click does.
-      const box = await (await page.$('#demo')).boundingBox();
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await page.keyboard.press('ArrowRight');
       assert.equal(await frame.$eval('#angle', (e) => Number(e.value)), 150.25);

@@ -99,6 +99,12 @@ class WebKitBrowser {
     return this.command(method, '/session/' + this.id + path, body);
   }
 
+  // WebDriver's reference to the element the selector finds in the current
+  // window or frame.
+  find(selector) {
+    return this.session('POST', '/element', { using: 'css selector', value: selector });
+  }
+
   async start() {
     for (let i = 0; ; ++i) {
       try {
@@ -117,7 +123,6 @@ class WebKitBrowser {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BROWSER, args: [] } } },
     });
     this.id = created.sessionId;
-    this.version = created.capabilities.browserVersion;
     // The session's first window stays open and empty: closing a session's
     // last window ends the session.
     this.home = await this.session('GET', '/window');
@@ -173,8 +178,7 @@ class WebKitPage {
     await this.browser.session('POST', '/window', { handle: this.handle });
     await this.browser.session('POST', '/frame', { id: null });
     if (this.frameSelector) {
-      const frame = await this.browser.session('POST', '/element', { using: 'css selector', value: this.frameSelector });
-      await this.browser.session('POST', '/frame', { id: frame });
+      await this.browser.session('POST', '/frame', { id: await this.browser.find(this.frameSelector) });
     }
     this.browser.current = key;
   }
@@ -184,18 +188,12 @@ class WebKitPage {
       throw new Error('WebKitGTK takes its pixel ratio from the display, not from the page');
     }
     await this.use();
-    // The window is the web view and nothing else; should the window ever
-    // have a frame, the second round takes it off.
-    let size = { width, height };
-    for (let round = 0; round < 2; ++round) {
-      await this.browser.session('POST', '/window/rect', size);
-      const inner = await this.evaluate(() => [innerWidth, innerHeight]);
-      if (inner[0] === width && inner[1] === height) {
-        return;
-      }
-      size = { width: size.width + width - inner[0], height: size.height + height - inner[1] };
+    // The window is the web view and nothing else (webkit-browser.py).
+    await this.browser.session('POST', '/window/rect', { width, height });
+    const inner = await this.evaluate(() => [innerWidth, innerHeight]);
+    if (inner[0] !== width || inner[1] !== height) {
+      throw new Error('asked for a ' + width + 'x' + height + ' viewport, got ' + inner.join('x'));
     }
-    throw new Error('could not make a ' + width + 'x' + height + ' viewport');
   }
 
   async goto(url) {
@@ -266,7 +264,7 @@ class WebKitPage {
   // A real click, at the element's centre, as WebDriver makes it.
   async click(selector) {
     await this.use();
-    const element = await this.browser.session('POST', '/element', { using: 'css selector', value: selector });
+    const element = await this.browser.find(selector);
     await this.browser.session('POST', '/element/' + element[ELEMENT] + '/click', {});
   }
 
