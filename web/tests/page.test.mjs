@@ -496,10 +496,14 @@ describe('in words, and a picture to keep', () => {
       const save = async (name) => {
         await page.click('#save');
         const file = path.join(folder, name);
-        for (let i = 0; i < 400 && !fs.existsSync(file); ++i) { // up to 20 s: a busy machine saves slowly
+        // Firefox puts an empty file under the name at once and fills it
+        // later: the file is there when it ends with the PNG's last chunk.
+        const pngEnd = Buffer.from([0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82]); // IEND and its CRC
+        const saved = () => fs.existsSync(file) && fs.readFileSync(file).subarray(-8).equals(pngEnd);
+        for (let i = 0; i < 400 && !saved(); ++i) { // up to 20 s: a busy machine saves slowly
           await sleep(50);
         }
-        assert.ok(fs.existsSync(file), 'no ' + name + ' in ' + fs.readdirSync(folder).join(', '));
+        assert.ok(saved(), 'no whole ' + name + ' in ' + fs.readdirSync(folder).join(', '));
         return file;
       };
       // The pixels of a saved file against the canvas's own, in the page.
