@@ -2,30 +2,36 @@
 # The deeper checks that CI runs after ./test.sh:
 #   - clang-format, cppcheck and clang-tidy over all the code, clean;
 #   - the portable part built alone, without OpenGL, GLUT or X11;
-#   - the suite built with clang++ (warnings as errors);
-#   - the suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   - everything built with clang++, warnings as errors (and clang-tidy's
+#     compile commands);
+#   - the suite built with clang++, AddressSanitizer and
+#     UndefinedBehaviorSanitizer, its sweeps at every 8th frame: every path
+#     under the sanitizers, while ./test.sh judges every frame;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
-#   - the web page (./build-web.sh) in chromium, firefox and WebKit, the fresh build
-#     and the committed docs/quelvor.html;
+#   - the web page (./build-web.sh), the same file as docs/quelvor.html, in
+#     chromium, firefox and WebKit;
 #   - the benchmark, built and run once (figures only; nothing is asserted).
-# Installs what is missing; stops at the first failure with a non-zero status.
+# Each step's wall time is printed as it ends, and a table of them all at
+# the end. Installs what is missing; stops at the first failure with a
+# non-zero status.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
 . scripts/common.sh
+trap steps_done EXIT
 
-need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
-  libclang-rt-14-dev libbenchmark-dev wine64 || exit 1
-
-step() { printf '\n== %s\n' "$*"; }
 fail() { echo "check.sh: $*" >&2; exit 1; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
 sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed shader tools harness tests bench explore -name '*.cpp' -o -name '*.h')
+
+step "packages for the checks"
+need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
+  libclang-rt-14-dev libbenchmark-dev wine64 || exit 1
 
 step "clang-format: no changes wanted"
 # shellcheck disable=SC2086
@@ -43,6 +49,9 @@ if grep -q -E '^(OPENGL|GLUT|X11)_[A-Za-z_]*:' build-portable/CMakeCache.txt; th
 fi
 (cd build-portable && ctest --output-on-failure --no-tests=error) || fail_tests build-portable "the portable tests failed"
 
+# clang++'s own warnings on every file, the benchmarks too, and the compile
+# commands clang-tidy reads. Its suite runs in the sanitizer build below:
+# the same clang++ code, with every frame it draws judged there too.
 step "clang++ build, warnings as errors"
 build_preset clang || fail "the clang++ build failed"
 
@@ -50,20 +59,20 @@ step "clang-tidy"
 run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore)/" >build-clang/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
-step "suite, clang++ build"
-(cd build-clang && with_display ctest --output-on-failure --timeout 600 -j 2 -LE 'soak|wine|web') ||
-  fail_tests build-clang "the suite failed in the clang++ build"
-
-step "suite, AddressSanitizer + UndefinedBehaviorSanitizer"
+step "clang++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
 build_preset sanitizers || fail "the sanitizer build failed"
+
+step "suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Mesa's driver is preloaded so that it is still mapped when the leak check
 # runs at exit; its own leaks are then named, and suppressed (tests/lsan.supp).
+# The sweeps draw every 8th frame of each turn: every setting, flip,
+# projection, renderer and window shape, each frame judged in full.
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 (cd build-asan &&
   LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web') ||
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QUELVOR_SWEEP_STRIDE=8 \
+  with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web|committed-page') ||
   fail_tests build-asan "the suite failed under the sanitizers"
 
 step "fault trials: every planted fault caught by a sweep"
@@ -81,8 +90,11 @@ step "Windows: the cross-built quelvor.exe under wine"
 step "the Debian package: built, lintian, installed, run, purged"
 scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
-step "the web page: built, then driven in chromium, firefox and WebKit against the model"
+step "the web page: built, and the same file as docs/quelvor.html"
 ./build-web.sh || fail "the web page did not build"
+# The committed page is this one byte for byte, so the browsers' tests of
+# the built page are its tests too (./test.sh -L committed-page runs them on
+# docs/quelvor.html itself, for a page that came from elsewhere).
 cmp -s build-web/quelvor.html docs/quelvor.html ||
   fail "docs/quelvor.html is not the page ./build-web.sh makes now: copy build-web/quelvor.html over it"
 need_packages "the browser tests" chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi ||
@@ -90,11 +102,17 @@ need_packages "the browser tests" chromium firefox-esr webkit2gtk-driver gir1.2-
 if ! command -v npm >/dev/null 2>&1; then need_packages "the browser tests" nodejs npm || fail "could not install npm"; fi
 (cd web/tests && npm ci --no-audit --no-fund >/dev/null) ||
   fail "could not install the browser tests' npm packages (web/tests/package-lock.json)"
+
 # Firefox draws WebGL 2 only on an X display; WebKitGTK has no other.
-(cd build && with_display ctest --verbose -L web) || fail_tests build "the web page failed in a browser"
+for engine in chromium firefox webkit; do
+  step "the web page in $engine, against the model"
+  (cd build && with_display ctest --verbose -L '^web$' -R "^WebPage\\.built\\.$engine\$") ||
+    fail_tests build "the web page failed in $engine"
+done
 
 step "benchmark"
 ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||
   fail "the benchmark did not run"
 
-step "all checks passed"
+step_end
+echo "check.sh: all checks passed"

@@ -42,21 +42,33 @@ need_packages() {
 }
 
 # What building the demo and its tools needs.
-BUILD_PACKAGES="g++ make cmake pkg-config freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev libxtst-dev libpng-dev libgif-dev libgl1-mesa-dri"
+BUILD_PACKAGES="g++ make cmake ccache pkg-config freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev libxtst-dev libpng-dev libgif-dev libgl1-mesa-dri"
 # What the tests need on top: GoogleTest and a virtual X server.
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils"
 
-# Configures and builds one preset of CMakePresets.json, each in its own
-# folder (default: build/), so that no script changes another's
-# configuration. Warnings are errors with QUELVOR_WERROR=1 and in CI.
-build_preset() {
+# Compiles go through ccache when it is installed (CMakeLists.txt), and
+# paths under the project's root are hashed relative to it, so that another
+# clone, or a copy of the sources laid out the same way (the fault trials'),
+# reuses what this one compiled. A cold cache only costs time.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+
+# Configures one preset of CMakePresets.json, each in its own folder
+# (default: build/), so that no script changes another's configuration.
+# Warnings are errors with QUELVOR_WERROR=1 and in CI.
+configure_preset() {
   local preset=$1; shift
   local werror=()
   if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=(-DQUELVOR_WERROR=ON); fi
+  cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null
+}
+
+# Configures and builds one preset.
+build_preset() {
+  local preset=$1; shift
   local dir
   dir=$(preset_dir "$preset") || return 1
-  cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null &&
-    cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
+  configure_preset "$preset" "$@" && cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
 }
 
 # The build folder of a preset.
@@ -105,4 +117,64 @@ with_display() {
   else
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
   fi
+}
+
+# Steps, timed. `step NAME` ends the step before it (printing its wall time)
+# and starts the next; `steps_done` ends the last and prints the table of
+# all steps with the total. A script started by another that keeps the
+# table (QUELVOR_STEPS set to a file) adds its steps to that file instead,
+# and the outermost script prints them all: one table for a whole CI run.
+steps_file=""
+steps_own=0
+step_name=""
+step_began=0
+
+now_ms() { date +%s%3N; }
+
+step() {
+  step_end
+  step_name=$*
+  step_began=$(now_ms)
+  printf '\n== %s\n' "$step_name"
+}
+
+step_end() {
+  [ -n "$step_name" ] || return 0
+  local ms=$(($(now_ms) - step_began))
+  printf '== %s: %d.%d s\n' "$step_name" $((ms / 1000)) $((ms % 1000 / 100))
+  steps_begin
+  printf '%s\t%s\n' "$ms" "$step_name" >>"$steps_file"
+  step_name=""
+}
+
+# Opens the table: the caller's, or one of this script's own.
+steps_begin() {
+  [ -n "$steps_file" ] && return 0
+  if [ -n "${QUELVOR_STEPS:-}" ]; then
+    steps_file=$QUELVOR_STEPS
+  else
+    steps_file=$(mktemp)
+    steps_own=1
+    export QUELVOR_STEPS=$steps_file
+  fi
+}
+
+# Ends the last step; when the table is this script's own, prints it and
+# the total (on a failure too: it is called from an EXIT trap).
+steps_done() {
+  step_end
+  [ "$steps_own" = 1 ] || return 0
+  steps_table "$steps_file"
+  rm -f "$steps_file"
+}
+
+steps_table() {
+  awk -F '\t' '
+    { ms[NR] = $1; name[NR] = $2; total += $1; if (length($2) > w) w = length($2) }
+    END {
+      if (NR == 0) exit
+      printf "\nSteps and their wall times:\n"
+      for (i = 1; i <= NR; ++i) printf "  %-" w "s  %7.1f s\n", name[i], ms[i] / 1000
+      printf "  %-" w "s  %7.1f s  (%d min %02d s)\n", "total", total / 1000, int(total / 60000), int(total / 1000) % 60
+    }' "$1"
 }

@@ -9,6 +9,7 @@
 #   scripts/fault-trials.sh          (needs what ./test.sh installs)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
+. scripts/common.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -55,15 +56,18 @@ faults=(
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, frame, (f + 1) % 4), rgb(mistakeColour));/|$layers"
 )
 
-# One copy and one build; each trial changes one file and rebuilds what depends on it.
+# One copy and one build; each trial changes one file and rebuilds what
+# depends on it. The copy is configured as ./test.sh configures the
+# sources, in a folder laid out the same way, so that ccache (when there)
+# answers for every file the trial did not change, the restored ones too.
 mkdir -p "$work/src"
 git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src"
-if ! { cmake -S "$work/src" -B "$work/build" -DQUELVOR_WERROR=OFF >/dev/null &&
-       cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null; }; then
+if ! { (cd "$work/src" && CCACHE_BASEDIR="$work/src" configure_preset default) &&
+       CCACHE_BASEDIR="$work/src" cmake --build "$work/src/build" -j 2 --target sweep_tests >/dev/null; }; then
   echo "fault-trials: the unchanged sources do not build" >&2
   exit 1
 fi
-clean=$(md5sum <"$work/build/tests/sweep_tests")
+clean=$(md5sum <"$work/src/build/tests/sweep_tests")
 
 # Every file a trial writes gets a later time stamp than any before it, so
 # that make rebuilds what depends on it whatever the clock does meanwhile.
@@ -85,14 +89,15 @@ for entry in "${faults[@]}"; do
     failed_to_bite=1
     continue
   fi
-  if ! cmake --build "$work/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
+  if ! CCACHE_BASEDIR="$work/src" cmake --build "$work/src/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
     echo "BUILD FAILED: $name"
     failed_to_bite=1
-  elif [ "$(md5sum <"$work/build/tests/sweep_tests")" = "$clean" ]; then
+  elif [ "$(md5sum <"$work/src/build/tests/sweep_tests")" = "$clean" ]; then
     echo "TRIAL FAILED (the planted fault did not change the sweep's binary): $name"
     failed_to_bite=1
   else
-    out=$(xvfb-run -a -s "-noreset" "$work/build/tests/sweep_tests" --gtest_filter="$filter" 2>&1)
+    # The first wrong frame ends the trial: no later test of the filter runs.
+    out=$(xvfb-run -a -s "-noreset" "$work/src/build/tests/sweep_tests" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
     # Here-strings, not pipes: grep -q stops reading at its first match, and

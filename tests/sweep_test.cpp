@@ -18,6 +18,26 @@
 
 namespace {
 
+// Every how many frames of each sweep are drawn. The g++ suite draws every
+// one (1, the default) and judges every pixel the clock can produce. Under
+// the sanitizers the sweeps are there to run every code path (every
+// setting, flip, projection, renderer and window shape) at a tenth of the
+// speed, and QUELVOR_SWEEP_STRIDE=N draws every Nth frame of each, starting
+// a little later for each shape and setting so that together they still
+// spread over the turn.
+int sweepStride()
+{
+    static const int stride = [] {
+        const char* text = std::getenv("QUELVOR_SWEEP_STRIDE");
+        const int n = text ? std::atoi(text) : 1;
+        if (n > 1) {
+            std::printf("sweeps: every %dth frame (QUELVOR_SWEEP_STRIDE=%d)\n", n, n);
+        }
+        return n > 1 ? n : 1;
+    }();
+    return stride;
+}
+
 struct Shape {
     int width, height;
 };
@@ -94,9 +114,11 @@ void sweepTurn(Renderer renderer, const std::vector<Shape>& shapes, const Settin
     const auto start = std::chrono::steady_clock::now();
     const std::string name = describeChanges(settings).empty() ? "the demo's settings" : describeChanges(settings);
     Tally all;
-    for (const Shape& s : shapes) {
+    const int stride = sweepStride();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& s = shapes[i];
         Tally shape;
-        for (int tick = 0; tick < 1440; ++tick) {
+        for (int tick = static_cast<int>(i) % stride; tick < 1440; tick += stride) {
             const float angle = 0.25f * static_cast<float>(tick);
             if (!checkFrame(s, angle, settings, renderer, &shape)) {
                 return;
@@ -106,10 +128,11 @@ void sweepTurn(Renderer renderer, const std::vector<Shape>& shapes, const Settin
                     "hidden\n",
                     settingName(renderer), s.width, s.height, name.c_str(), 100 * shape.judgedShare(), shape.shown,
                     shape.hidden);
-        // A model that judged next to nothing would pass any frame.
+        // A model that judged next to nothing would pass any frame. (The
+        // floors are for a whole turn; a part of it gets its share.)
         EXPECT_GT(shape.judgedShare(), 0.97) << s.width << "x" << s.height;
-        EXPECT_GT(shape.shown, shownFloor) << s.width << "x" << s.height;
-        EXPECT_GT(shape.hidden, hiddenFloor) << s.width << "x" << s.height;
+        EXPECT_GT(shape.shown, shownFloor * shape.frames / 1440) << s.width << "x" << s.height;
+        EXPECT_GT(shape.hidden, hiddenFloor * shape.frames / 1440) << s.width << "x" << s.height;
         all.frames += shape.frames;
         all.pixels += shape.pixels;
         all.shown += shape.shown;
@@ -147,9 +170,9 @@ TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
     for (int i = 0; i < settingsCombinations; ++i) {
         const Settings settings = settingsCombination(i);
         Tally combination;
-        for (const Shape& s : shapes) {
-            for (int step = 0; step < 120; ++step) {
-                if (!checkFrame(s, 3.0f * static_cast<float>(step), settings, renderer, &combination)) {
+        for (int k = 0; k < 2; ++k) {
+            for (int step = (i + k) % sweepStride(); step < 120; step += sweepStride()) {
+                if (!checkFrame(shapes[k], 3.0f * static_cast<float>(step), settings, renderer, &combination)) {
                     return;
                 }
             }
@@ -165,7 +188,7 @@ TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
         // the two shows there is up to rasterisation, so no rim point can be
         // judged. Under culling, some faces are away and the rims are judged.
         if (settings.culling != Culling::None) {
-            EXPECT_GT(combination.shown, 5000) << name;
+            EXPECT_GT(combination.shown, 5000 * combination.frames / 240) << name;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -180,6 +203,7 @@ TEST_P(RendererSweep, EveryFlipMatchesTheModelOverATurn)
     const Renderer renderer = GetParam();
     const auto start = std::chrono::steady_clock::now();
     long frames = 0;
+    int combination = 0;
     for (const unsigned flip :
          {unsigned{flipTop}, unsigned{flipBottom}, unsigned{flipFront}, unsigned{flipRight}, 15u}) {
         for (const Projection projection : {Projection::Ortho, Projection::Perspective}) {
@@ -191,7 +215,8 @@ TEST_P(RendererSweep, EveryFlipMatchesTheModelOverATurn)
                     settings.culling = culling;
                     settings.depth = depth;
                     Tally tally;
-                    for (int step = 0; step < 120; ++step) {
+                    const int first = combination++ % sweepStride();
+                    for (int step = first; step < 120; step += sweepStride()) {
                         if (!checkFrame({400, 400}, 3.0f * static_cast<float>(step), settings, renderer, &tally)) {
                             return;
                         }
@@ -228,7 +253,7 @@ TEST(RendererComparison, ShaderFramesAreTheFixedFramesPixelForPixel)
         const auto p = static_cast<std::size_t>(settings.projection);
         Count& count = counts[p];
         for (const Shape& s : shapes) {
-            for (int step = 0; step < 120; ++step) {
+            for (int step = i % sweepStride(); step < 120; step += sweepStride()) {
                 const float angle = 3.0f * static_cast<float>(step);
                 const Image fixed = renderFrame(s.width, s.height, angle, settings, Renderer::Fixed);
                 const Image shader = renderFrame(s.width, s.height, angle, settings, Renderer::Shader);

@@ -192,3 +192,32 @@ export function changedSettings(s) {
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until `ready()` (sync or async) is true, asking every 50 ms, for at
+// most `seconds`: a busy machine may take long, so the bound is generous,
+// and it fails naming `what` never came.
+export async function waitUntil(what, ready, seconds = 30) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await ready()) {
+      return;
+    }
+    if (Date.now() > end) {
+      throw new Error('waited ' + seconds + ' s for ' + what + ', and it never came');
+    }
+    await sleep(50);
+  }
+}
+
+// Waits until the page has run `count` more animation frames: the frames
+// in which a running page would have moved. A check that something did
+// not happen waits for these, not for a time that a slow machine may not
+// fill with frames. (The browser's own requestAnimationFrame, kept before
+// any test wraps it, so that these frames are not counted as the page's.)
+export async function framesPass(page, count = 10) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const ask = window.quelvorTestAsk || window.requestAnimationFrame.bind(window);
+    const next = (left) => (left === 0 ? resolve() : ask(() => next(left - 1)));
+    next(n);
+  }), count);
+}

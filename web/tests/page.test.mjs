@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, launch, load, openPage,
-  sameAcrossEngines, scratch, screenshot, sleep, state,
+  framesPass, sameAcrossEngines, scratch, screenshot, sleep, state, waitUntil,
 } from './browser.mjs';
 
 const values = {
@@ -150,12 +150,11 @@ describe('keys and controls', () => {
       assert.equal(await page.$eval('#overlay', (e) => e.hidden), false);
       // space resumes; then the angle moves; space pauses it again.
       await page.keyboard.press(' ');
-      await sleep(300);
-      assert.equal((await state(page)).paused, false);
+      await waitUntil('the page to resume after space', async () => !(await state(page)).paused);
+      await waitUntil('the angle to move after space', async () => (await state(page)).angle > 0);
       await page.keyboard.press(' ');
       const held = (await state(page)).angle;
-      assert.ok(held > 0, 'it did not turn while running');
-      await sleep(300);
+      await framesPass(page);
       assert.equal((await state(page)).angle, held, 'it moved while paused');
     });
   });
@@ -193,8 +192,7 @@ describe('keys and controls', () => {
       assert.deepEqual([reset.angle, reset.culling, reset.shading, reset.projection, reset.rate, reset.paused],
         [0, 'back', 'flat', 'ortho', 30, true]);
       await page.click('#pause');
-      await sleep(400);
-      assert.ok((await state(page)).angle > 0, 'Resume did not start the turn');
+      await waitUntil('the turn to start after Resume', async () => (await state(page)).angle > 0);
     });
   });
 
@@ -500,10 +498,8 @@ describe('in words, and a picture to keep', () => {
         // later: the file is there when it ends with the PNG's last chunk.
         const pngEnd = Buffer.from([0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82]); // IEND and its CRC
         const saved = () => fs.existsSync(file) && fs.readFileSync(file).subarray(-8).equals(pngEnd);
-        for (let i = 0; i < 400 && !saved(); ++i) { // up to 20 s: a busy machine saves slowly
-          await sleep(50);
-        }
-        assert.ok(saved(), 'no whole ' + name + ' in ' + fs.readdirSync(folder).join(', '));
+        await waitUntil('a whole ' + name + ' (the folder holds: ' + fs.readdirSync(folder).join(', ') + ')', saved,
+          60);
         return file;
       };
       // The pixels of a saved file against the canvas's own, in the page.
@@ -608,6 +604,7 @@ describe('the clock', () => {
       await page.evaluateOnNewDocument(() => {
         window.framesAsked = 0;
         const ask = window.requestAnimationFrame.bind(window);
+        window.quelvorTestAsk = ask; // for the test's own frames, not counted
         window.requestAnimationFrame = (f) => {
           window.framesAsked += 1;
           return ask(f);
@@ -618,12 +615,11 @@ describe('the clock', () => {
       await page.focus('#picture');
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('c');
-      await sleep(1000);
+      await waitUntil('the right arrow\'s step to 30.25', async () => (await state(page)).angle === 30.25);
+      await framesPass(page, 30);
       assert.equal(await page.evaluate(() => window.framesAsked), 0);
-      assert.equal((await state(page)).angle, 30.25);
       await page.keyboard.press(' ');
-      await sleep(300);
-      assert.ok(await page.evaluate(() => window.framesAsked) > 0, 'running, it asked for no frames');
+      await waitUntil('a frame asked for after space', () => page.evaluate(() => window.framesAsked > 0));
     });
   });
 
@@ -635,7 +631,7 @@ describe('the clock', () => {
         await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
       }
       await load(page, 'angle=45');
-      await sleep(500);
+      await framesPass(page);
       const s = await state(page);
       assert.equal(s.paused, true);
       assert.equal(s.angle, 45);
