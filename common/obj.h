@@ -1,0 +1,125 @@
+// Reading a Wavefront OBJ model: its vertices, its faces (polygons of three
+// or more corners) and its polylines, in file order, each face with its
+// material's colour and the line it was written on.
+//
+// Every finding is tied to a line of the file, so that it can be printed
+// as FILE:LINE: error: ... (or warning:), the form editors jump to. A file
+// is refused (errors) when it cannot be drawn as written: an index that is
+// 0, not a whole number or out of range, a relative index before the first
+// vertex, a face of fewer than 3 corners, a coordinate that is not a finite
+// number, no face at all, or bytes that are not text. What can still be
+// drawn is accepted with a warning.
+//
+// The reader keeps where each face's statement lies in the text, so that a
+// face can be turned by rewriting its line and nothing else (winding.h).
+// Time and memory grow in proportion to the file, whatever it holds.
+#ifndef QUELVOR_OBJ_H
+#define QUELVOR_OBJ_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace obj {
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
+struct Colour {
+    float r = 0, g = 0, b = 0;
+};
+
+enum class Kind : std::uint8_t { Face, Polyline };
+
+// A face or a polyline: its corners are `count` entries of Model::corners
+// from `first`, each a 0-based index into Model::positions.
+struct Element {
+    Kind kind = Kind::Face;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    Colour colour;
+    bool hasMaterial = false; // colour from a material's Kd
+    int line = 0;             // the statement's first line, from 1
+    // The statement's bytes in the text: from the start of its first line
+    // up to (not including) the ending of its last line.
+    std::size_t begin = 0, end = 0;
+};
+
+struct Diagnostic {
+    int line = 0; // 0: the file as a whole
+    bool error = false;
+    std::string text;
+};
+
+// Of each kind of finding, only the first few are kept; the rest are
+// counted in one last line of that kind, so that no file can flood a
+// terminal or a page.
+constexpr int findingsKept = 5;
+
+struct Model {
+    std::vector<Vec3> positions;
+    std::vector<std::uint32_t> corners;
+    std::vector<Element> elements;       // faces and polylines in file order
+    std::vector<std::uint32_t> faces;    // the faces' indices in `elements`
+    std::vector<Diagnostic> diagnostics; // in the order found, then the counts of the rest
+    bool ok = false;                     // no error: the model can be drawn
+};
+
+// Reads a material library named in the file, by the name written after
+// mtllib; nothing when it cannot be read.
+using MaterialReader = std::function<std::optional<std::string>(const std::string& name)>;
+
+// Reads `text`. Materials come from `readMaterials` (which may be empty:
+// every material is then missing, with a warning, and default colours are
+// used).
+Model read(std::string_view text, const MaterialReader& readMaterials = {});
+
+// A diagnostic as a line: "NAME:LINE: error: ..." ("NAME: error: ..." for
+// the file as a whole).
+std::string format(const std::string& name, const Diagnostic& d);
+
+// Keeps the first few findings of each kind and counts the rest.
+class Findings {
+public:
+    void add(const std::string& kind, int line, bool error, std::string text, long keep = findingsKept);
+    // The findings kept, then a line for each kind with more than were kept.
+    std::vector<Diagnostic> take();
+    bool anyError() const { return errors_ > 0; }
+
+private:
+    struct Kind {
+        std::string name;
+        long count = 0;
+        long keep = findingsKept;
+        bool error = false;
+    };
+    std::vector<Kind> kinds_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Diagnostic> kept_;
+    long errors_ = 0;
+};
+
+// The colour of face number `n` (from 0) of a model without materials: a
+// fixed palette of clearly different colours, in turn.
+Colour paletteColour(std::size_t n);
+
+// Polylines without a material: green, like the box's rims.
+constexpr Colour lineColour = {0.0f, 1.0f, 0.0f};
+
+// Reads a whole file into `text`; false with the reason in `error`.
+bool readFile(const std::string& path, std::string* text, std::string* error);
+
+// A reader of material libraries beside the model at `objPath`: a name is
+// looked up in the model's folder (or a folder below it); an absolute name,
+// or one that climbs out with "..", is not read.
+MaterialReader materialsBeside(const std::string& objPath);
+
+} // namespace obj
+
+#endif

@@ -1,0 +1,75 @@
+// Which faces of a model are wound against their neighbours, and the model
+// with exactly those faces turned.
+//
+// The rule:
+//   - Vertices at exactly the same position count as one (exporters often
+//     write a vertex once for each face that uses it).
+//   - Two faces are neighbours across an edge that exactly two faces use;
+//     they agree when they run along it in opposite directions. An edge
+//     used by three or more faces (non-manifold) joins none of them. A
+//     face with a corner given twice joins nothing.
+//   - Faces joined through neighbours form a part. A part that cannot be
+//     made to agree everywhere is one-sided, like a Moebius strip: it is
+//     reported, and nothing in it is turned.
+//   - A closed part (no edge of its faces used by one face only) is wound
+//     so that its volume, worked out from its faces, is positive: its
+//     front sides face out. A closed part whose volume is zero (a flat
+//     sheet lying on itself) counts as open.
+//   - An open part keeps whichever of its two consistent windings turns
+//     fewer faces; on a tie, the winding of its first face in the file.
+// Turning a face reverses its corners as the box's flips do: (v1, ..., vn)
+// becomes (v(n-1), ..., v2, v1, vn).
+#ifndef QUELVOR_WINDING_H
+#define QUELVOR_WINDING_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "obj.h"
+
+namespace winding {
+
+struct Part {
+    std::uint32_t firstFace = 0; // in the model's face order, from 0
+    std::uint32_t faces = 0;
+    bool closed = false;
+    bool orientable = true;
+    std::uint32_t turned = 0;
+    bool inwardAsAWhole = false; // closed, consistent, and every face turned
+};
+
+struct Analysis {
+    std::vector<bool> turn;                // for each face: to be turned
+    std::vector<std::uint32_t> partOfFace; // for each face: its part
+    std::vector<Part> parts;               // in the order of their first faces
+    std::uint32_t toTurn = 0;
+    std::uint32_t nonManifoldEdges = 0;
+    std::vector<obj::Diagnostic> findings; // one per face to turn (or part), then warnings
+    bool clean() const { return toTurn == 0 && oneSided() == 0; }
+    std::uint32_t oneSided() const;
+};
+
+// Works the winding of a model out (the model must have been read
+// without errors).
+Analysis analyse(const obj::Model& model);
+
+// The line that sums an analysis up, after the file's name.
+std::string summary(const obj::Model& model, const Analysis& analysis);
+
+// The text with the faces marked in `turn` turned and every other byte as
+// it was. A turned face's statement is written as "f" and its corners
+// separated by single spaces (its comment, if any, after them), with the
+// ending its last line had.
+std::string turned(std::string_view text, const obj::Model& model, const std::vector<bool>& turn);
+
+// The corners of a face of n corners in the order a turn gives them.
+constexpr std::uint32_t turnedCorner(std::uint32_t i, std::uint32_t n)
+{
+    return i + 1 == n ? i : n - 2 - i;
+}
+
+} // namespace winding
+
+#endif

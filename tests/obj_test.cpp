@@ -1,0 +1,240 @@
+// Reading OBJ: every form a face's corner can take, what is skipped, and
+// every refusal and warning, each shown by a file of a few lines and
+// named by its line.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "obj.h"
+
+namespace {
+
+std::vector<std::string> lines(const obj::Model& m)
+{
+    std::vector<std::string> out;
+    for (const obj::Diagnostic& d : m.diagnostics) {
+        out.push_back(obj::format("m.obj", d));
+    }
+    return out;
+}
+
+std::string joined(const obj::Model& m)
+{
+    std::string out;
+    for (const std::string& l : lines(m)) {
+        out += l + "\n";
+    }
+    return out;
+}
+
+const char triangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+TEST(ObjRead, EveryFormOfACornerNamesTheSameVertices)
+{
+    const std::string head = std::string(triangle) + "vt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    for (const std::string face :
+         {"f 1 2 3", "f 1/1 2/2 3/3", "f 1//1 2//1 3//1", "f 1/1/1 2/2/1 3/3/1", "f -3 -2 -1",
+          "f -3/-3/-1 -2/-2/-1 -1/-1/-1", "f 1 2 \\\n 3", "f\t1  2\t3  ", "f 1 2 3 # a comment", "f +1 2 3"}) {
+        const obj::Model m = obj::read(head + face + "\n");
+        ASSERT_TRUE(m.ok) << face << "\n" << joined(m);
+        ASSERT_EQ(m.faces.size(), 1u) << face;
+        const obj::Element& e = m.elements[m.faces[0]];
+        EXPECT_EQ(e.count, 3u) << face;
+        EXPECT_EQ(std::vector<std::uint32_t>(m.corners.begin() + e.first, m.corners.begin() + e.first + 3),
+                  (std::vector<std::uint32_t>{0, 1, 2}))
+            << face;
+        EXPECT_EQ(e.line, 8) << face;
+    }
+}
+
+TEST(ObjRead, LinesAreCountedAcrossEveryLineEndingAndContinuation)
+{
+    // CRLF, a continued vertex, a blank line, comments and an unfinished last line.
+    const std::string text = "# model\r\nv 0 0 0\r\nv 1 \\\r\n 0 0\r\n\r\nv 0 1 0\r\no thing\r\ng a b\r\ns off\r\n"
+                             "f 1 2 3\r\nl 1 2\r\nf 3 2 1";
+    const obj::Model m = obj::read(text);
+    ASSERT_TRUE(m.ok) << joined(m);
+    ASSERT_EQ(m.positions.size(), 3u);
+    EXPECT_EQ(m.positions[1].x, 1.0);
+    ASSERT_EQ(m.elements.size(), 3u);
+    EXPECT_EQ(m.elements[0].line, 10);
+    EXPECT_EQ(m.elements[1].kind, obj::Kind::Polyline);
+    EXPECT_EQ(m.elements[1].line, 11);
+    EXPECT_EQ(m.elements[2].line, 12);
+    // A statement's bytes run from its line's start to its ending.
+    EXPECT_EQ(text.substr(m.elements[0].begin, m.elements[0].end - m.elements[0].begin), "f 1 2 3");
+    EXPECT_EQ(text.substr(m.elements[2].begin), "f 3 2 1");
+    EXPECT_TRUE(m.diagnostics.empty()) << joined(m);
+}
+
+// A model is refused (nothing drawn) for each of these, with the line named.
+struct Refusal {
+    const char* what;
+    std::string text;
+    const char* expected; // the whole first line of the report
+};
+
+class ObjRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ObjRefusal, IsAnErrorOnItsLine)
+{
+    const obj::Model m = obj::read(GetParam().text);
+    EXPECT_FALSE(m.ok);
+    ASSERT_FALSE(m.diagnostics.empty());
+    EXPECT_EQ(lines(m)[0], GetParam().expected) << joined(m);
+    EXPECT_TRUE(m.diagnostics[0].error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObjRefusal,
+    ::testing::Values(
+        Refusal{"index_out_of_range", std::string(triangle) + "f 1 2 4\n",
+                "m.obj:4: error: vertex index 4 is out of range: the file has 3 vertices"},
+        Refusal{"index_zero", std::string(triangle) + "f 0 1 2\n",
+                "m.obj:4: error: vertex index 0: indices count from 1 (or back from -1)"},
+        Refusal{"index_not_whole", std::string(triangle) + "f 1 2.5 3\n",
+                "m.obj:4: error: vertex index '2.5' is not a whole number"},
+        Refusal{"index_a_word", std::string(triangle) + "f 1 two 3\n",
+                "m.obj:4: error: vertex index 'two' is not a whole number"},
+        Refusal{"relative_before_first", std::string(triangle) + "f -1 -2 -4\n",
+                "m.obj:4: error: vertex index -4 is before the first vertex (3 so far)"},
+        Refusal{"texture_out_of_range", std::string(triangle) + "vt 0 0\nf 1/1 2/2 3/1\n",
+                "m.obj:5: error: texture coordinate index 2 is out of range: the file has 1 texture coordinates"},
+        Refusal{"normal_zero", std::string(triangle) + "vn 0 0 1\nf 1//0 2//1 3//1\n",
+                "m.obj:5: error: normal index 0: indices count from 1 (or back from -1)"},
+        Refusal{"too_many_slashes", std::string(triangle) + "f 1/1/1/1 2 3\n",
+                "m.obj:4: error: corner '1/1/1/1' is not v, v/vt, v//vn or v/vt/vn"},
+        Refusal{"face_of_two", std::string(triangle) + "f 1 2\n",
+                "m.obj:4: error: a face needs at least 3 corners; this one has 2"},
+        Refusal{"line_of_one", std::string(triangle) + "f 1 2 3\nl 1\n",
+                "m.obj:5: error: a line needs at least 2 corners; this one has 1"},
+        Refusal{"coordinate_not_a_number", "v 0 0 0\nv 1 x 0\nv 0 1 0\nf 1 2 3\n",
+                "m.obj:2: error: coordinate 'x' is not a finite number"},
+        Refusal{"coordinate_nan", "v 0 0 0\nv 1 0 nan\nv 0 1 0\nf 1 2 3\n",
+                "m.obj:2: error: coordinate 'nan' is not a finite number"},
+        Refusal{"coordinate_infinite", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n",
+                "m.obj:2: error: coordinate '1e999' is not a finite number"},
+        Refusal{"vertex_of_two", "v 0 0\n", "m.obj:1: error: a vertex needs three coordinates (x y z)"},
+        Refusal{"no_face", std::string(triangle) + "l 1 2 3\n",
+                "m.obj: error: no face (f) in the file: there is nothing to draw"},
+        Refusal{"empty", "", "m.obj: error: no face (f) in the file: there is nothing to draw"},
+        Refusal{"not_text", std::string(triangle) + "f 1 2 3\n" + std::string("\x89PNG\0\0", 6),
+                "m.obj:5: error: this is not a text file: byte 0x00 on this line"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+
+// Drawn all the same, with a warning on the line.
+struct Warning {
+    const char* what;
+    std::string text;
+    const char* expected;
+};
+
+class ObjWarning : public ::testing::TestWithParam<Warning> {};
+
+TEST_P(ObjWarning, IsAWarningAndTheModelIsDrawn)
+{
+    const obj::Model m = obj::read(GetParam().text, [](const std::string& name) -> std::optional<std::string> {
+        if (name == "colours.mtl") {
+            return std::string("newmtl red\nKd 1 0 0\n");
+        }
+        if (name == "odd.mtl") {
+            return std::string("newmtl red\nKd 1 0 0\nnewmtl odd\nKd 1 x 0\n");
+        }
+        return std::nullopt;
+    });
+    EXPECT_TRUE(m.ok) << joined(m);
+    ASSERT_EQ(m.diagnostics.size(), 1u) << joined(m);
+    EXPECT_EQ(lines(m)[0], GetParam().expected);
+    EXPECT_FALSE(m.diagnostics[0].error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObjWarning,
+    ::testing::Values(
+        Warning{"missing_library", std::string("mtllib gone.mtl\n") + triangle + "f 1 2 3\n",
+                "m.obj:1: warning: cannot read the material library 'gone.mtl': default colours are used"},
+        Warning{"unknown_material", std::string("mtllib colours.mtl\nusemtl blue\n") + triangle + "f 1 2 3\n",
+                "m.obj:2: warning: unknown material 'blue': default colours"},
+        Warning{"bad_kd", std::string("mtllib odd.mtl\nusemtl odd\n") + triangle + "f 1 2 3\n",
+                "m.obj:1: warning: 'odd.mtl' line 4: Kd is not three numbers ('odd' keeps the default colours)"},
+        Warning{"corner_twice", std::string(triangle) + "f 1 2 2\n",
+                "m.obj:4: warning: face 1 has a corner given twice: it has no area"},
+        Warning{"corner_twice_by_position", std::string(triangle) + "v 1 0 0\nf 1 2 4\n",
+                "m.obj:5: warning: face 1 has a corner given twice: it has no area"},
+        Warning{"on_one_line", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n",
+                "m.obj:4: warning: face 1's corners lie on one line: it has no area"},
+        Warning{"not_flat", "v 0 0 0\nv 1 0 0\nv 1 1 0.5\nv 0 1 0\nf 1 2 3 4\n",
+                "m.obj:5: warning: face 1 is not flat: it is drawn as a fan of triangles from its first corner"},
+        Warning{"not_convex", "v 0 0 0\nv 2 0 0\nv 1 0.5 0\nv 1 2 0\nv 0 2 0\nf 1 2 3 4 5\n",
+                "m.obj:6: warning: face 1 is not convex: drawn as a fan from its first corner, it may cover too "
+                "much or too little"},
+        Warning{"unknown_statement", std::string(triangle) + "vp 0.5\nf 1 2 3\nvp 0.2\n",
+                "m.obj:4: warning: unknown statement 'vp' skipped"}),
+    [](const ::testing::TestParamInfo<Warning>& info) { return std::string(info.param.what); });
+
+TEST(ObjRead, ColoursComeFromMaterialsElseThePaletteAndLinesAreGreen)
+{
+    const std::string text = std::string("mtllib colours.mtl\n") + triangle +
+                             "f 1 2 3\nusemtl red\nf 1 2 3\nl 1 2\nusemtl\nf 1 2 3\nl 2 3\n";
+    const obj::Model m = obj::read(text, [](const std::string&) -> std::optional<std::string> {
+        return std::string("newmtl red\r\nKd 1 0.5 2\r\n");
+    });
+    ASSERT_TRUE(m.ok) << joined(m);
+    ASSERT_EQ(m.elements.size(), 5u);
+    const auto rgb = [](const obj::Colour& c) {
+        return std::vector<float>{c.r, c.g, c.b};
+    };
+    EXPECT_EQ(rgb(m.elements[0].colour), rgb(obj::paletteColour(0)));
+    EXPECT_FALSE(m.elements[0].hasMaterial);
+    EXPECT_EQ(rgb(m.elements[1].colour), (std::vector<float>{1.0f, 0.5f, 1.0f})); // Kd clamped to 1
+    EXPECT_EQ(rgb(m.elements[2].colour), (std::vector<float>{1.0f, 0.5f, 1.0f})); // a line in its material
+    EXPECT_EQ(rgb(m.elements[3].colour), rgb(obj::paletteColour(2)));             // the third face
+    EXPECT_EQ(rgb(m.elements[4].colour), rgb(obj::lineColour));
+    // The palette's colours are told apart.
+    for (std::size_t a = 0; a < 8; ++a) {
+        for (std::size_t b = a + 1; b < 8; ++b) {
+            const obj::Colour x = obj::paletteColour(a), y = obj::paletteColour(b);
+            EXPECT_GT(std::abs(x.r - y.r) + std::abs(x.g - y.g) + std::abs(x.b - y.b), 0.3f) << a << " " << b;
+        }
+    }
+}
+
+TEST(ObjRead, FindingsOfOneKindStopAfterAFewWithACountOfTheRest)
+{
+    // A million faces that all use vertex 1: read, each warned of, five shown.
+    std::string text = triangle;
+    for (int i = 0; i < 1000000; ++i) {
+        text += "f 1 1 1\n";
+    }
+    const obj::Model m = obj::read(text);
+    EXPECT_TRUE(m.ok);
+    EXPECT_EQ(m.faces.size(), 1000000u);
+    ASSERT_EQ(m.diagnostics.size(), static_cast<std::size_t>(obj::findingsKept) + 1) << joined(m);
+    EXPECT_EQ(lines(m).back(), "m.obj: warning: 999995 more warnings like the ones above (degenerate face)");
+
+    // Errors too; and unknown statements once for each kind, for five
+    // kinds, then once for all the others.
+    std::string bad = triangle;
+    for (int i = 0; i < 100; ++i) {
+        bad += "f 1 2 9\nq" + std::to_string(i % 50) + "\n";
+    }
+    const std::vector<std::string> l = lines(obj::read(bad));
+    ASSERT_EQ(l.size(), 5u + 6u + 1u) << joined(obj::read(bad));
+    // In the order of their lines, then the counts.
+    EXPECT_EQ(l[0], "m.obj:4: error: vertex index 9 is out of range: the file has 3 vertices");
+    EXPECT_EQ(l[9], "m.obj:13: warning: unknown statement 'q4' skipped");
+    EXPECT_EQ(l[10], "m.obj:15: warning: unknown statement 'q5' skipped, and any other unknown ones after it");
+    EXPECT_EQ(l[11], "m.obj: error: 95 more errors like the ones above (index out of range)");
+}
+
+TEST(ObjRead, MaterialLibrariesAreReadOnlyFromTheModelsFolderOrBelow)
+{
+    const obj::MaterialReader read = obj::materialsBeside("/nonexistent/folder/m.obj");
+    for (const std::string name : {"/etc/passwd", "../m.mtl", "a/../../m.mtl", "..", "a\\..\\m.mtl", ""}) {
+        EXPECT_FALSE(read(name).has_value()) << name;
+    }
+}
+
+} // namespace

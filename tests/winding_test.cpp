@@ -1,0 +1,327 @@
+// The winding rule as a table of small meshes, its findings' words, and as
+// properties over generated meshes: turn any faces of a consistent mesh,
+// fix it, and get the very same file back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "obj.h"
+#include "samples.h"
+#include "winding.h"
+
+namespace {
+
+obj::Model readOk(const std::string& text)
+{
+    obj::Model m = obj::read(text);
+    EXPECT_TRUE(m.ok) << (m.diagnostics.empty() ? "" : obj::format("m.obj", m.diagnostics[0]));
+    return m;
+}
+
+std::vector<int> turnedFaces(const winding::Analysis& a)
+{
+    std::vector<int> out;
+    for (std::size_t f = 0; f < a.turn.size(); ++f) {
+        if (a.turn[f]) {
+            out.push_back(static_cast<int>(f) + 1);
+        }
+    }
+    return out;
+}
+
+std::string findings(const winding::Analysis& a)
+{
+    std::string out;
+    for (const obj::Diagnostic& d : a.findings) {
+        out += obj::format("m.obj", d) + "\n";
+    }
+    return out;
+}
+
+const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n";
+const std::string tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n";
+
+struct Case {
+    const char* what;
+    std::string text;
+    std::vector<int> turned; // faces, from 1
+    const char* summary;
+};
+
+class WindingRule : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WindingRule, TurnsExactlyTheseFaces)
+{
+    const obj::Model m = readOk(GetParam().text);
+    const winding::Analysis a = winding::analyse(m);
+    EXPECT_EQ(turnedFaces(a), GetParam().turned) << findings(a);
+    EXPECT_EQ(winding::summary(m, a), GetParam().summary) << findings(a);
+}
+
+std::string cubeText(const samples::Mesh& mesh)
+{
+    return samples::toObj(mesh);
+}
+
+// The cube with every face's corners written as vertices of their own, as
+// some exporters do.
+std::string cubeUnwelded(const std::vector<int>& turn)
+{
+    const samples::Mesh cube = samples::turned(samples::cube(), turn);
+    std::string out;
+    int next = 1;
+    std::string faces;
+    for (const auto& f : cube.faces) {
+        faces += "f";
+        for (const int c : f) {
+            const auto& v = cube.vertices[static_cast<std::size_t>(c - 1)];
+            out += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+            faces += " " + std::to_string(next++);
+        }
+        faces += "\n";
+    }
+    return out + faces;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindingRule,
+    ::testing::Values(
+        Case{"open_pair_agreeing", square + "f 1 2 3\nf 1 3 4\n", {}, "2 faces, 1 part (open), no face to turn"},
+        // A tie: the first face's winding is kept.
+        Case{"open_pair_disagreeing", square + "f 1 2 3\nf 1 4 3\n", {2}, "2 faces, 1 part (open), 1 face to turn"},
+        Case{"open_pair_disagreeing_first_kept",
+             square + "f 3 2 1\nf 1 3 4\n",
+             {2},
+             "2 faces, 1 part (open), 1 face to turn"},
+        // Otherwise the fewer faces are turned, the first among them too.
+        Case{"open_strip_first_wrong",
+             square + "f 3 2 1\nf 1 3 4\nf 2 5 6 3\n",
+             {1},
+             "3 faces, 1 part (open), 1 face to turn"},
+        Case{"closed_cube", cubeText(samples::cube()), {}, "6 faces, 1 part (closed), no face to turn"},
+        Case{"closed_cube_one_turned",
+             cubeText(samples::turned(samples::cube(), {4})),
+             {4},
+             "6 faces, 1 part (closed), 1 face to turn"},
+        // Closed: the volume decides, however many faces that turns.
+        Case{"closed_cube_four_turned",
+             cubeText(samples::turned(samples::cube(), {1, 2, 4, 6})),
+             {1, 2, 4, 6},
+             "6 faces, 1 part (closed), 4 faces to turn"},
+        Case{"closed_cube_inward",
+             cubeText(samples::turned(samples::cube(), {1, 2, 3, 4, 5, 6})),
+             {1, 2, 3, 4, 5, 6},
+             "6 faces, 1 part (closed), 6 faces to turn"},
+        Case{"split_the_wrong_way",
+             cubeText(samples::splitWrong(samples::cube())),
+             {2, 4, 6, 8, 10, 12},
+             "12 faces, 1 part (closed), 6 faces to turn"},
+        // Vertices at the same place are one vertex.
+        Case{"unwelded_cube_two_turned", cubeUnwelded({2, 5}), {2, 5}, "6 faces, 1 part (closed), 2 faces to turn"},
+        Case{"tetrahedron_inward",
+             tetrahedron + "f 1 2 3\nf 1 4 2\nf 1 3 4\nf 2 4 3\n",
+             {1, 2, 3, 4},
+             "4 faces, 1 part (closed), 4 faces to turn"},
+        Case{"two_parts",
+             tetrahedron + "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n" +
+                 "v 5 0 0\nv 6 0 0\nv 6 1 0\nv 5 1 0\nf 5 6 7\nf 5 8 7\n",
+             {6},
+             "6 faces, 2 parts (closed: 1; open: 2), 1 face to turn"},
+        // An edge of three faces joins none of them: three parts.
+        Case{"non_manifold",
+             square + "v 0.5 0.5 1\nf 1 2 3\nf 2 1 4\nf 1 2 7\n",
+             {},
+             "3 faces, 3 parts (open: 1, 2, 3), no face to turn"},
+        // A sheet lying on itself is closed with no volume: open.
+        Case{"sheet_on_itself", square + "f 1 2 3\nf 3 2 1\n", {}, "2 faces, 1 part (open), no face to turn"},
+        Case{"sheet_on_itself_disagreeing",
+             square + "f 1 2 3\nf 1 2 3\n",
+             {2},
+             "2 faces, 1 part (open), 1 face to turn"},
+        // A face with a corner twice joins nothing.
+        Case{"corner_twice",
+             square + "f 1 2 3\nf 1 3 3 4\nf 1 4 3\n",
+             {3},
+             "3 faces, 2 parts (open: 1, 2), 1 face to turn"},
+        Case{"moebius",
+             cubeText(samples::moebius(12)),
+             {},
+             "24 faces, 1 part (open), 1 part one-sided, no face to turn"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+TEST(WindingFindings, NameTheFaceItsLineANeighbourAndTheEdge)
+{
+    const obj::Model split = readOk(square + "f 1 2 3\nf 1 4 3\n");
+    EXPECT_EQ(findings(winding::analyse(split)),
+              "m.obj:8: error: face 2 is wound against its neighbours: it runs along the edge from vertex 3 to vertex "
+              "1 the same way as face 1 (line 7)\n");
+
+    // Three turned faces in a strip of seven triangles: each is named, the
+    // middle one with a turned face it agrees with.
+    const std::string strip = "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 0 1 0\nv 1 1 0\nv 2 1 0\nv 3 1 0\n";
+    const winding::Analysis a =
+        winding::analyse(readOk(strip + "f 1 2 6\nf 6 2 7\nf 2 7 3\nf 3 7 8\nf 3 8 4\nf 8 4 9\nf 4 5 9\n"));
+    EXPECT_EQ(turnedFaces(a), (std::vector<int>{3, 4, 5})) << findings(a);
+    EXPECT_EQ(findings(a),
+              "m.obj:12: error: face 3 is wound against its neighbours: it runs along the edge from vertex 2 to vertex "
+              "7 the same way as face 2 (line 11)\n"
+              "m.obj:13: error: face 4 is wound against its neighbours: it agrees with face 3 (line 12) across the "
+              "edge from vertex 3 to vertex 7, which is turned too\n"
+              "m.obj:14: error: face 5 is wound against its neighbours: it runs along the edge from vertex 8 to vertex "
+              "4 the same way as face 6 (line 15)\n");
+    const winding::Analysis inward =
+        winding::analyse(readOk(samples::toObj(samples::turned(samples::cube(), {1, 2, 3, 4, 5, 6}))));
+    EXPECT_EQ(findings(inward), "m.obj:12: error: part 1 (6 faces, from face 1) is closed and wound inward as a "
+                                "whole: every face's front side faces in; all 6 are turned\n");
+
+    const winding::Analysis moebius = winding::analyse(readOk(samples::toObj(samples::moebius(12))));
+    ASSERT_EQ(moebius.findings.size(), 1u);
+    EXPECT_NE(obj::format("m.obj", moebius.findings[0])
+                  .find("m.obj:28: error: part 1 (24 faces, from face 1) cannot be wound consistently: it is "
+                        "one-sided, like a Moebius strip ("),
+              std::string::npos)
+        << findings(moebius);
+    EXPECT_FALSE(moebius.clean());
+
+    const winding::Analysis fan = winding::analyse(readOk(square + "v 0.5 0.5 1\nf 1 2 3\nf 2 1 4\nf 1 2 7\n"));
+    EXPECT_EQ(findings(fan), "m.obj:8: warning: the edge from vertex 1 to vertex 2 is used by 3 faces (1, 2, 3): it "
+                             "joins none of them\n");
+    EXPECT_TRUE(fan.clean());
+}
+
+TEST(WindingFix, MovesWholeCornersAndKeepsEveryOtherByte)
+{
+    const std::string text = "# keep me\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 2 0 0\r\nvt 0 0\r\n"
+                             "vn 0 0 1\r\n"
+                             "f 1/1/1 2/1/1 3/1/1\r\n"
+                             "  f   1//1 \\\r\n 4//1\t3//1   # the second\r\n"
+                             "\r\n"
+                             "f 2 5 3";
+    const obj::Model m = readOk(text);
+    const winding::Analysis a = winding::analyse(m);
+    ASSERT_EQ(turnedFaces(a), (std::vector<int>{2})) << findings(a);
+    const std::string fixed = winding::turned(text, m, a.turn);
+    EXPECT_EQ(fixed, "# keep me\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 2 0 0\r\nvt 0 0\r\n"
+                     "vn 0 0 1\r\n"
+                     "f 1/1/1 2/1/1 3/1/1\r\n"
+                     "f 4//1 1//1 3//1 # the second\r\n"
+                     "\r\n"
+                     "f 2 5 3");
+    // A last line with no ending keeps none.
+    const std::vector<bool> last = {false, false, true};
+    const std::string lastTurned = winding::turned(text, m, last);
+    EXPECT_EQ(lastTurned.substr(0, text.size() - 7), text.substr(0, text.size() - 7));
+    EXPECT_EQ(lastTurned.substr(text.size() - 7), "f 5 2 3");
+    // Turning is its own undoing.
+    const obj::Model again = readOk(fixed);
+    EXPECT_EQ(winding::turned(fixed, again, a.turn), "# keep me\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
+                                                     "v 2 0 0\r\nvt 0 0\r\nvn 0 0 1\r\n"
+                                                     "f 1/1/1 2/1/1 3/1/1\r\n"
+                                                     "f 1//1 4//1 3//1 # the second\r\n"
+                                                     "\r\n"
+                                                     "f 2 5 3");
+}
+
+// Lines of two texts that differ, by number from 1.
+std::vector<int> differingLines(const std::string& a, const std::string& b)
+{
+    std::istringstream x(a), y(b);
+    std::string l, r;
+    std::vector<int> out;
+    for (int n = 1; std::getline(x, l) && std::getline(y, r); ++n) {
+        if (l != r) {
+            out.push_back(n);
+        }
+    }
+    return out;
+}
+
+TEST(WindingFix, TurnedFacesOfAConsistentMeshComeBackAsTheyWere)
+{
+    std::mt19937 random(2026);
+    // Closed meshes of quads and of triangles, and an open one: the fix
+    // gives the original back whichever faces were turned (in an open
+    // part, as long as they are fewer than half).
+    samples::Mesh open = samples::torus(10, 6);
+    open.faces.resize(30); // half the torus: a tube, open at both ends
+    const std::pair<const char*, samples::Mesh> meshes[] = {
+        {"cube", samples::cube()},
+        {"cube in triangles", samples::turned(samples::splitWrong(samples::cube()), {2, 4, 6, 8, 10, 12})},
+        {"torus", samples::torus(12, 8)},
+        {"open tube", open},
+    };
+    for (const auto& [name, mesh] : meshes) {
+        const std::string original = samples::toObj(mesh);
+        {
+            const winding::Analysis a = winding::analyse(readOk(original));
+            ASSERT_TRUE(a.clean()) << name << "\n" << findings(a);
+        }
+        const bool closed = std::string(name) != "open tube";
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<int> turn;
+            const std::size_t limit = closed ? mesh.faces.size() : (mesh.faces.size() - 1) / 2;
+            for (std::size_t f = 1; f <= mesh.faces.size() && turn.size() < limit; ++f) {
+                if (random() % 3 == 0) {
+                    turn.push_back(static_cast<int>(f));
+                }
+            }
+            const std::string broken = samples::toObj(samples::turned(mesh, turn));
+            const obj::Model m = readOk(broken);
+            const winding::Analysis a = winding::analyse(m);
+            SCOPED_TRACE(std::string(name) + ", trial " + std::to_string(trial));
+            EXPECT_EQ(turnedFaces(a), turn);
+            const std::string fixed = winding::turned(broken, m, a.turn);
+            EXPECT_EQ(fixed, original);
+            // Only the turned faces' lines differ from the input.
+            std::vector<int> expectedLines;
+            for (const int f : turn) {
+                expectedLines.push_back(m.elements[m.faces[static_cast<std::size_t>(f - 1)]].line);
+            }
+            EXPECT_EQ(differingLines(broken, fixed), expectedLines);
+            // Fixing again finds nothing, and changes nothing.
+            const obj::Model again = readOk(fixed);
+            const winding::Analysis second = winding::analyse(again);
+            EXPECT_TRUE(second.clean()) << findings(second);
+            EXPECT_EQ(winding::turned(fixed, again, second.turn), fixed);
+        }
+    }
+}
+
+TEST(SampleModels, TheFilesInDocsAreTheGeneratorsAndSayWhatTheyAre)
+{
+    struct Expected {
+        const char* name;
+        const char* summary;
+    };
+    const Expected expected[] = {
+        {"box", "4 faces, 1 part (open), no face to turn"},
+        {"cube", "6 faces, 1 part (closed), no face to turn"},
+        {"cube-split-wrong", "12 faces, 1 part (closed), 6 faces to turn"},
+        {"torus-turned", "288 faces, 1 part (closed), 5 faces to turn"},
+        {"moebius", "48 faces, 1 part (open), 1 part one-sided, no face to turn"},
+    };
+    const std::vector<samples::Sample> all = samples::all();
+    ASSERT_EQ(all.size(), std::size(expected));
+    const std::string folder = std::string(QUELVOR_SOURCE_DIR) + "/docs/models/";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_STREQ(all[i].name, expected[i].name);
+        std::string text, error;
+        ASSERT_TRUE(obj::readFile(folder + all[i].name + ".obj", &text, &error))
+            << folder << all[i].name << ".obj: " << error << " (make it with quelvor-sample-models docs/models)";
+        EXPECT_EQ(text, samples::toObj(all[i].mesh)) << all[i].name
+                                                     << ".obj is not what quelvor-sample-models "
+                                                        "writes now: run quelvor-sample-models docs/models";
+        const obj::Model m = obj::read(text, obj::materialsBeside(folder + all[i].name + ".obj"));
+        ASSERT_TRUE(m.ok) << all[i].name;
+        EXPECT_EQ(winding::summary(m, winding::analyse(m)), expected[i].summary) << all[i].name;
+    }
+    std::string mtl, error;
+    ASSERT_TRUE(obj::readFile(folder + "box.mtl", &mtl, &error)) << error;
+    EXPECT_EQ(mtl, samples::boxMaterials());
+}
+
+} // namespace

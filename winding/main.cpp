@@ -1,0 +1,158 @@
+// quelvor-winding: finds the faces of an OBJ model that are wound against
+// their neighbours, and writes the model with those faces turned.
+//
+//   quelvor-winding model.obj                      (one line per face to turn, then a summary)
+//   quelvor-winding model.obj --fix fixed.obj      (the same file, those faces turned)
+//
+// Exit status, as diff and grep have it: 0 when no face needs turning, 1
+// when some face does or a part cannot be wound consistently, 2 when the
+// file cannot be read as a model (its errors on stderr, nothing written).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "obj.h"
+#include "options.h"
+#include "winding.h"
+
+namespace {
+
+const char usage[] = "usage: quelvor-winding FILE.obj [--fix OUT.obj [--overwrite]]\n"
+                     "  prints FILE:LINE: error: for each face wound against its neighbours (or part wound\n"
+                     "  inward as a whole, or one-sided), warnings, and a summary line\n"
+                     "  --fix OUT.obj  writes the file with exactly those faces turned, every other byte as it was\n"
+                     "  --overwrite    lets --fix write over FILE.obj itself\n"
+                     "  --help, --version  print this help or the version, and exit\n"
+                     "exit status: 0 nothing to turn, 1 faces to turn or a one-sided part, 2 bad input\n";
+
+[[noreturn]] void refuse(const std::string& why)
+{
+    std::fprintf(stderr, "quelvor-winding: %s\n", why.c_str());
+    std::exit(2);
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (a == b) {
+        return true;
+    }
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Writes `text` to `path` whole or not at all: into a new file beside it,
+// then renamed over it.
+bool writeWhole(const std::string& path, const std::string& text, std::string* error)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string pattern =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".quelvor-winding-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *error = std::strerror(errno);
+            close(fd);
+            unlink(pattern.c_str());
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // The new file gets the permissions a file made by the user would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0 || close(fd) != 0) {
+        *error = std::strerror(errno);
+        unlink(pattern.c_str());
+        return false;
+    }
+    if (rename(pattern.c_str(), path.c_str()) != 0) {
+        *error = std::strerror(errno);
+        unlink(pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string input, output;
+    bool overwrite = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("quelvor-winding %s\n", programVersion);
+            return 0;
+        }
+        if (arg == "--fix") {
+            if (i + 1 >= argc) {
+                refuse("--fix needs the file to write");
+            }
+            output = argv[++i];
+        } else if (arg == "--overwrite") {
+            overwrite = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            refuse("unknown option '" + arg + "' (see --help)");
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            refuse("one model at a time: '" + input + "' and '" + arg + "'");
+        }
+    }
+    if (input.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!output.empty() && !overwrite && sameFile(input, output)) {
+        refuse("--fix " + output + " would write over the model itself; add --overwrite to do that");
+    }
+
+    std::string text, error;
+    if (!obj::readFile(input, &text, &error)) {
+        refuse("cannot read " + input + ": " + error);
+    }
+    const obj::Model model = obj::read(text, obj::materialsBeside(input));
+    if (!model.ok) {
+        for (const obj::Diagnostic& d : model.diagnostics) {
+            std::fprintf(stderr, "%s\n", obj::format(input, d).c_str());
+        }
+        return 2;
+    }
+    for (const obj::Diagnostic& d : model.diagnostics) {
+        std::printf("%s\n", obj::format(input, d).c_str());
+    }
+    const winding::Analysis analysis = winding::analyse(model);
+    for (const obj::Diagnostic& d : analysis.findings) {
+        std::printf("%s\n", obj::format(input, d).c_str());
+    }
+    std::printf("%s: %s\n", input.c_str(), winding::summary(model, analysis).c_str());
+    if (!output.empty()) {
+        if (!writeWhole(output, winding::turned(text, model, analysis.turn), &error)) {
+            refuse("cannot write " + output + ": " + error);
+        }
+        std::printf("%s: written with %u %s turned\n", output.c_str(), analysis.toTurn,
+                    analysis.toTurn == 1 ? "face" : "faces");
+    }
+    return analysis.clean() ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+// The sample models, made here rather than drawn by hand: the box, a closed
+// cube, the same cube split into triangles the wrong way, a torus with a
+// few faces turned, and a Moebius strip. Each written as OBJ text, to be
+// read back like any student's model.
+#ifndef QUELVOR_SAMPLES_H
+#define QUELVOR_SAMPLES_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace samples {
+
+struct Mesh {
+    std::string comment; // the file's first lines, after "# "
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::vector<int>> faces;   // corners, from 1
+    std::vector<std::string> faceMaterial; // empty, or one name per face
+    std::vector<std::vector<int>> lines;   // polylines, corners from 1
+    std::string lineMaterial;
+    std::string library; // mtllib, if any
+};
+
+// The open box of the demo, from its own tables: its four filled faces with
+// their inner sides in front, coloured by materials of the box's colours,
+// and its two rims as closed polylines.
+Mesh box();
+// The box's materials (box.mtl).
+std::string boxMaterials();
+// A closed cube of edge 2, its six quads wound with their front sides out.
+Mesh cube();
+// Each quad (a, b, c, d) split as (a, b, c) and (a, d, c): every second
+// triangle turned.
+Mesh splitWrong(const Mesh& quads);
+// A closed torus of `around` by `across` quads, front sides out.
+Mesh torus(int around, int across);
+// The faces numbered (from 1) turned, as (v(n-1), ..., v1, vn).
+Mesh turned(Mesh mesh, const std::vector<int>& faces);
+// A Moebius strip of `segments` quads, each as two triangles: one-sided.
+Mesh moebius(int segments);
+
+// The OBJ text of a mesh.
+std::string toObj(const Mesh& mesh);
+
+struct Sample {
+    const char* name; // file name without .obj
+    const char* what;
+    Mesh mesh;
+};
+// Every sample, in the order the menus list them.
+std::vector<Sample> all();
+
+} // namespace samples
+
+#endif
