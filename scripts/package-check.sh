@@ -41,6 +41,14 @@ trap 'rm -rf "$work"' EXIT
   fail "the installed quelvor did not keep its window open for a second"
 page=$(man -w quelvor-frames) || fail "man does not find the page of quelvor-frames"
 [ "$page" = /usr/share/man/man1/quelvor-frames.1.gz ] || fail "man found quelvor-frames's page at $page"
+# A model split the wrong way: six faces to turn, exit status 1, and the
+# fixed file clean.
+/usr/bin/quelvor-winding docs/models/cube-split-wrong.obj --fix "$work/fixed.obj" >"$work/winding.txt"
+[ $? -eq 1 ] && grep -q '12 faces, 1 part (closed), 6 faces to turn' "$work/winding.txt" ||
+  fail "the installed quelvor-winding did not find the six faces to turn: $(cat "$work/winding.txt")"
+/usr/bin/quelvor-winding "$work/fixed.obj" >/dev/null || fail "the installed quelvor-winding's fix left faces to turn"
+[ "$(man -w quelvor-winding)" = /usr/share/man/man1/quelvor-winding.1.gz ] ||
+  fail "man does not find the page of quelvor-winding"
 /usr/bin/quelvor-explore --help | grep -q /usr/share/quelvor/quelvor.html ||
   fail "quelvor-explore --help does not name the installed web page"
 [ -s /usr/share/quelvor/quelvor.html ] || fail "the web page is not installed"
