@@ -7,6 +7,7 @@
 #   - the suite built with clang++, AddressSanitizer and
 #     UndefinedBehaviorSanitizer, its sweeps at every 8th frame: every path
 #     under the sanitizers, while ./test.sh judges every frame;
+#   - the OBJ reader and the winding fix fuzzed for a minute (libFuzzer);
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
@@ -74,6 +75,15 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QUELVOR_SWEEP_STRIDE=8 \
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web|committed-page') ||
   fail_tests build-asan "the suite failed under the sanitizers"
+
+step "fuzzing: the OBJ reader and the winding fix for a minute"
+# Seeded with the sample models; libFuzzer stops at the first crash, leak or
+# broken promise and leaves the input that caused it in build-asan/fuzz/.
+rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
+(cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
+  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 -print_final_stats=1 corpus \
+  >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
+grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
 
 step "fault trials: every planted fault caught by a sweep"
 scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
