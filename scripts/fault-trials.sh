@@ -4,7 +4,8 @@
 # frame that differs from the model (for the layers: a frame that shows
 # what the model says it must not). Any other failure (a build that breaks,
 # an X server that does not start) is a failed trial, not a catch.
-# Takes a few minutes; prints one line per fault with the sweep's verdict.
+# Two trials at a time, one on each core; takes a few minutes; prints one
+# line per fault with the sweep's verdict, in the order of the list.
 #
 #   scripts/fault-trials.sh          (needs what ./test.sh installs)
 set -uo pipefail
@@ -56,48 +57,48 @@ faults=(
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, frame, (f + 1) % 4), rgb(mistakeColour));/|$layers"
 )
 
-# One copy and one build; each trial changes one file and rebuilds what
-# depends on it. The copy is configured as ./test.sh configures the
+# Two lanes, one for each core, each trying every other fault in a copy
+# of its own with one build: a trial changes one file and rebuilds what
+# depends on it. Each copy is configured as ./test.sh configures the
 # sources, in a folder laid out the same way, so that ccache (when there)
-# answers for every file the trial did not change, the restored ones too.
-mkdir -p "$work/src"
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src"
-if ! { (cd "$work/src" && CCACHE_BASEDIR="$work/src" configure_preset default) &&
-       CCACHE_BASEDIR="$work/src" cmake --build "$work/src/build" -j 2 --target sweep_tests >/dev/null; }; then
-  echo "fault-trials: the unchanged sources do not build" >&2
-  exit 1
-fi
-clean=$(md5sum <"$work/src/build/tests/sweep_tests")
-
-# Every file a trial writes gets a later time stamp than any before it, so
-# that make rebuilds what depends on it whatever the clock does meanwhile.
-stamp=$(($(date +%s) + 3600))
-write_stamped() { # FILE: stamps the copy in the work tree
-  stamp=$((stamp + 2))
-  touch -d "@$stamp" "$work/src/$1"
+# answers for every file a trial did not change, the restored ones too.
+lanes=2
+prepare_lane() { # LANE: copies and builds the sources, prints the clean binary's checksum
+  local copy=$work/lane$1/src
+  mkdir -p "$copy"
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
+  (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default) &&
+    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null &&
+    md5sum <"$copy/build/tests/sweep_tests"
 }
 
-failed_to_bite=0
-caught=0
-for entry in "${faults[@]}"; do
-  IFS='|' read -r name file expr filter <<<"$entry"
-  cp "$file" "$work/src/$file"
-  sed -i "$expr" "$work/src/$file"
-  write_stamped "$file"
-  if cmp -s "$file" "$work/src/$file"; then
+# Every file a trial writes gets a later time stamp than any before it in
+# its copy, so that make rebuilds what depends on it whatever the clock
+# does meanwhile.
+stamp=$(($(date +%s) + 3600))
+write_stamped() { # COPY FILE: stamps the file in the copy
+  stamp=$((stamp + 2))
+  touch -d "@$stamp" "$1/$2"
+}
+
+# One trial: prints its verdict, "caught: ..." or what went wrong.
+trial() { # COPY CLEAN-CHECKSUM ENTRY
+  local copy=$1 clean=$2 name file expr filter out mismatch
+  IFS='|' read -r name file expr filter <<<"$3"
+  cp "$file" "$copy/$file"
+  sed -i "$expr" "$copy/$file"
+  write_stamped "$copy" "$file"
+  if cmp -s "$file" "$copy/$file"; then
     echo "FAULT NOT PLANTED: $name (the sed expression no longer matches $file)"
-    failed_to_bite=1
-    continue
+    return
   fi
-  if ! CCACHE_BASEDIR="$work/src" cmake --build "$work/src/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
+  if ! CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
     echo "BUILD FAILED: $name"
-    failed_to_bite=1
-  elif [ "$(md5sum <"$work/src/build/tests/sweep_tests")" = "$clean" ]; then
+  elif [ "$(md5sum <"$copy/build/tests/sweep_tests")" = "$clean" ]; then
     echo "TRIAL FAILED (the planted fault did not change the sweep's binary): $name"
-    failed_to_bite=1
   else
     # The first wrong frame ends the trial: no later test of the filter runs.
-    out=$(xvfb-run -a -s "-noreset" "$work/src/build/tests/sweep_tests" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
+    out=$(xvfb-run -a -s "-noreset" "$copy/build/tests/sweep_tests" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
     # Here-strings, not pipes: grep -q stops reading at its first match, and
@@ -111,19 +112,46 @@ for entry in "${faults[@]}"; do
     if [ -n "$mismatch" ]; then
       echo "caught: $name"
       echo "    $mismatch"
-      caught=$((caught + 1))
     elif grep -q '\[  PASSED  \]' <<<"$out"; then
       echo "NOT CAUGHT: $name"
       grep -E '^\[ +(OK|FAILED|PASSED) +\]' <<<"$out" | sed 's/^/    /'
-      failed_to_bite=1
     else
       echo "TRIAL FAILED (no verdict from the sweep): $name"
       echo "$out" | tail -n 5 | sed 's/^/    /'
-      failed_to_bite=1
     fi
   fi
-  cp "$file" "$work/src/$file"
-  write_stamped "$file"
+  cp "$file" "$copy/$file"
+  write_stamped "$copy" "$file"
+}
+
+run_lane() { # LANE: every lanes-th fault from the LANE-th, each verdict into its own file
+  local copy=$work/lane$1/src clean i
+  clean=$(prepare_lane "$1") || { echo "fault-trials: the unchanged sources do not build" >"$work/lane$1/failed"; return; }
+  for ((i = $1; i < ${#faults[@]}; i += lanes)); do
+    trial "$copy" "$clean" "${faults[$i]}" >"$work/verdict-$i"
+  done
+}
+
+for ((lane = 0; lane < lanes; ++lane)); do
+  run_lane "$lane" &
+done
+wait
+for ((lane = 0; lane < lanes; ++lane)); do
+  if [ -f "$work/lane$lane/failed" ]; then
+    cat "$work/lane$lane/failed" >&2
+    exit 1
+  fi
+done
+
+failed_to_bite=0
+caught=0
+for ((i = 0; i < ${#faults[@]}; ++i)); do
+  cat "$work/verdict-$i"
+  if grep -q '^caught: ' "$work/verdict-$i"; then
+    caught=$((caught + 1))
+  else
+    failed_to_bite=1
+  fi
 done
 echo "fault trials: $caught of ${#faults[@]} faults caught"
 exit $failed_to_bite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace model {
 
@@ -34,12 +35,37 @@ Vec3 operator*(double s, Vec3 a)
     return {s * a.x, s * a.y, s * a.z};
 }
 
+// The cosine and sine of an angle in degrees. A frame turns every pixel
+// through the same few angles (the spin both ways and the tilt both ways),
+// so the last four are kept: the same values, without working them out
+// again for each pixel.
+void cosSin(double angleDeg, double* c, double* s)
+{
+    struct Kept {
+        double angle, c, s;
+    };
+    constexpr double none = std::numeric_limits<double>::quiet_NaN(); // equal to no angle
+    thread_local Kept kept[4] = {{none, 0, 0}, {none, 0, 0}, {none, 0, 0}, {none, 0, 0}};
+    thread_local int next = 0;
+    for (const Kept& k : kept) {
+        if (k.angle == angleDeg && std::signbit(k.angle) == std::signbit(angleDeg)) {
+            *c = k.c;
+            *s = k.s;
+            return;
+        }
+    }
+    const double t = angleDeg * pi / 180.0;
+    *c = std::cos(t);
+    *s = std::sin(t);
+    kept[next] = {angleDeg, *c, *s};
+    next = (next + 1) % 4;
+}
+
 // Right-handed rotation of v by angle about the unit axis a (Rodrigues).
 Vec3 rotate(Vec3 v, Vec3 a, double angleDeg)
 {
-    const double t = angleDeg * pi / 180.0;
-    const double c = std::cos(t);
-    const double s = std::sin(t);
+    double c = 1, s = 0;
+    cosSin(angleDeg, &c, &s);
     const double d = a.x * v.x + a.y * v.y + a.z * v.z;
     const Vec3 cross = {a.y * v.z - a.z * v.y, a.z * v.x - a.x * v.z, a.x * v.y - a.y * v.x};
     return c * v + s * cross + (d * (1 - c)) * a;

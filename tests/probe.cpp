@@ -3,11 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-bool sameColour(const std::uint8_t* p, model::Rgb8 e)
-{
-    return std::abs(p[0] - e.r) <= 1 && std::abs(p[1] - e.g) <= 1 && std::abs(p[2] - e.b) <= 1;
-}
-
 std::string colourText(model::Rgb8 c)
 {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";

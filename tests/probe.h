@@ -9,7 +9,14 @@
 #include "image.h"
 
 // Channels may differ by one step: 0.7 lands on 178 or 179 by rounding.
-bool sameColour(const std::uint8_t* pixel, model::Rgb8 expected);
+// (Inline: a sweep asks it of every pixel of thousands of frames.)
+inline bool sameColour(const std::uint8_t* p, model::Rgb8 e)
+{
+    const auto near = [](int a, int b) {
+        return a - b <= 1 && b - a <= 1;
+    };
+    return near(p[0], e.r) && near(p[1], e.g) && near(p[2], e.b);
+}
 std::string colourText(const std::uint8_t* pixel);
 std::string colourText(model::Rgb8 c);
 
