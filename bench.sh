@@ -8,7 +8,10 @@
 #    ratio demo / floor.
 # 2. One frame: Google Benchmark times the demo's frame and the shader
 #    renderer's against clear-and-swap at 400, 1000 and 2000 pixels square.
-# 3. The web page, when it has been built: its size, the time to its first
+# 3. quelvor-winding on closed meshes of 125,000 to 1,000,000 triangles:
+#    the time to read the file, to report, and to report and fix, with the
+#    tool's peak memory.
+# 4. The web page, when it has been built: its size, the time to its first
 #    frame and the browser's CPU time paused and turning.
 #
 # Installs what is missing and builds first; runs on a private virtual
@@ -82,6 +85,10 @@ awk '
 echo
 echo "One frame (Google Benchmark):"
 build-bench/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}" || exit 1
+
+echo
+echo "quelvor-winding on closed tori of triangles, one in a thousand turned:"
+build-bench/bench/winding-bench build-bench/winding/quelvor-winding "$(dirname "$results")" || exit 1
 
 if [ -f build-web/quelvor.html ] && [ -d web/tests/node_modules ]; then
   echo

@@ -28,7 +28,7 @@ fail() { echo "check.sh: $*" >&2; exit 1; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
-sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed shader tools harness tests bench explore -name '*.cpp' -o -name '*.h')
+sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed shader tools harness tests bench explore winding -name '*.cpp' -o -name '*.h')
 
 step "packages for the checks"
 need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
@@ -41,7 +41,7 @@ clang-format --dry-run --Werror $sources || fail "clang-format would change the 
 step "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=opengl \
   --library=posix --error-exitcode=1 --inline-suppr --quiet --suppressions-list=.cppcheck-suppressions \
-  -I src -I common -I fixed -I shader -I tools -I harness -I tests -I explore src common fixed shader tools harness tests bench explore || fail "cppcheck found the problems above"
+  -I src -I common -I fixed -I shader -I tools -I harness -I tests -I explore -I winding src common fixed shader tools harness tests bench explore winding || fail "cppcheck found the problems above"
 
 step "the portable part alone: no OpenGL, GLUT or X11"
 build_preset portable >/dev/null || fail "the portable part did not build on its own"
@@ -57,7 +57,7 @@ step "clang++ build, warnings as errors"
 build_preset clang || fail "the clang++ build failed"
 
 step "clang-tidy"
-run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore)/" >build-clang/clang-tidy.log 2>&1 ||
+run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" >build-clang/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 
 step "clang++ build with AddressSanitizer and UndefinedBehaviorSanitizer"

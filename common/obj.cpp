@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <utility>
 
 namespace obj {
@@ -235,9 +234,40 @@ private:
         return true;
     }
 
+    // Room for the vertices, elements and corners the lines promise, made
+    // once: growing by copies would touch every page of a large model twice.
+    void reserve()
+    {
+        std::size_t vertices = 0, elements = 0, corners = 0;
+        for (std::size_t pos = 0; pos < text_.size();) {
+            std::size_t end = text_.find('\n', pos);
+            end = end == std::string_view::npos ? text_.size() : end;
+            std::size_t i = pos;
+            while (i < end && isSpace(text_[i])) {
+                ++i;
+            }
+            if (i + 1 < end && isSpace(text_[i + 1])) {
+                if (text_[i] == 'v') {
+                    ++vertices;
+                } else if (text_[i] == 'f' || text_[i] == 'l') {
+                    ++elements;
+                    // A corner is at least a digit and a space.
+                    corners += std::min<std::size_t>((end - i) / 2, 4);
+                }
+            }
+            pos = end + 1;
+        }
+        model_.positions.reserve(vertices);
+        model_.elements.reserve(elements);
+        model_.faces.reserve(elements);
+        elementMaterial_.reserve(elements);
+        model_.corners.reserve(corners);
+    }
+
     // Each statement, its `\` continuations joined to it with a space.
     void statements()
     {
+        reserve();
         std::size_t pos = 0;
         int line = 1;
         while (pos < text_.size()) {
@@ -245,7 +275,6 @@ private:
             const int firstLine = line;
             joined_.clear();
             bool continued = false;
-            std::size_t end = pos;
             for (;;) {
                 std::size_t newline = text_.find('\n', pos);
                 const std::size_t next = newline == std::string_view::npos ? text_.size() : newline + 1;
@@ -254,7 +283,7 @@ private:
                     --contentEnd;
                 }
                 std::string_view content = text_.substr(pos, contentEnd - pos);
-                end = contentEnd;
+                const std::size_t end = contentEnd;
                 pos = next;
                 const bool more = !content.empty() && content.back() == '\\' && newline != std::string_view::npos;
                 if (more || continued) {
@@ -626,13 +655,28 @@ bool readFile(const std::string& path, std::string* text, std::string* error)
         *error = "cannot open it";
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
+    // Read straight into the string: as much as the file's size says at
+    // once, then whatever more there is (a file that grows, or a pipe).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    text->clear();
+    std::size_t chunk = size > 0 ? static_cast<std::size_t>(size) : 0;
+    for (;;) {
+        chunk = std::max<std::size_t>(chunk, 1 << 16);
+        const std::size_t had = text->size();
+        text->resize(had + chunk);
+        in.read(text->data() + had, static_cast<std::streamsize>(chunk));
+        text->resize(had + static_cast<std::size_t>(in.gcount()));
+        if (!in || in.peek() == std::char_traits<char>::eof()) {
+            break;
+        }
+        chunk = text->size();
+    }
     if (in.bad()) {
         *error = "cannot read it";
         return false;
     }
-    *text = std::move(all).str();
     return true;
 }
 
@@ -643,7 +687,7 @@ MaterialReader materialsBeside(const std::string& objPath)
     return [folder](const std::string& name) -> std::optional<std::string> {
         // Only below the model's folder: the name is the file's to choose.
         if (name.empty() || name[0] == '/' || name[0] == '\\' || name == ".." || name.rfind("../", 0) == 0 ||
-            name.find("/../") != std::string::npos || name.find("\\") != std::string::npos ||
+            name.find("/../") != std::string::npos || name.find('\\') != std::string::npos ||
             (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0)) {
             return std::nullopt;
         }

@@ -73,6 +73,7 @@ Analysis analyse(const obj::Model& m)
 
     // Every edge of every face that has no corner twice.
     std::vector<EdgeUse> uses;
+    uses.reserve(m.corners.size());
     std::vector<bool> open(faceCount, false); // has an edge no neighbour shares
     std::vector<std::uint32_t> welded;
     for (std::uint32_t f = 0; f < faceCount; ++f) {
@@ -147,6 +148,7 @@ Analysis analyse(const obj::Model& m)
     out.partOfFace.assign(faceCount, UINT32_MAX);
     std::vector<std::uint32_t> queue;
     std::vector<std::uint32_t> members;
+    members.reserve(faceCount);
     std::vector<std::uint32_t> partStart; // where each part's faces begin in `members`
     // The first pair found that cannot agree, for each part.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> conflict;
@@ -373,7 +375,7 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
         }
         if (hash != std::string::npos) {
             out += ' ';
-            out.append(statement, hash, std::string::npos);
+            out.append(std::string_view(statement).substr(hash));
         }
         done = e.end;
     }

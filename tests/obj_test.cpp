@@ -71,8 +71,11 @@ TEST(ObjRead, LinesAreCountedAcrossEveryLineEndingAndContinuation)
 
 // A model is refused (nothing drawn) for each of these, with the line named.
 struct Refusal {
+    // cppcheck-suppress unusedStructMember
     const char* what;
+    // cppcheck-suppress unusedStructMember
     std::string text;
+    // cppcheck-suppress unusedStructMember
     const char* expected; // the whole first line of the report
 };
 
@@ -126,8 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Drawn all the same, with a warning on the line.
 struct Warning {
+    // cppcheck-suppress unusedStructMember
     const char* what;
+    // cppcheck-suppress unusedStructMember
     std::string text;
+    // cppcheck-suppress unusedStructMember
     const char* expected;
 };
 

@@ -46,9 +46,13 @@ const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0
 const std::string tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n";
 
 struct Case {
+    // cppcheck-suppress unusedStructMember
     const char* what;
+    // cppcheck-suppress unusedStructMember
     std::string text;
+    // cppcheck-suppress unusedStructMember
     std::vector<int> turned; // faces, from 1
+    // cppcheck-suppress unusedStructMember
     const char* summary;
 };
 
@@ -278,6 +282,7 @@ TEST(WindingFix, TurnedFacesOfAConsistentMeshComeBackAsTheyWere)
             EXPECT_EQ(fixed, original);
             // Only the turned faces' lines differ from the input.
             std::vector<int> expectedLines;
+            expectedLines.reserve(turn.size());
             for (const int f : turn) {
                 expectedLines.push_back(m.elements[m.faces[static_cast<std::size_t>(f - 1)]].line);
             }

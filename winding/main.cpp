@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         } else if (input.empty()) {
             input = arg;
         } else {
-            refuse("one model at a time: '" + input + "' and '" + arg + "'");
+            refuse(std::string("one model at a time: '").append(input).append("' and '").append(arg).append("'"));
         }
     }
     if (input.empty()) {

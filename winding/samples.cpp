@@ -56,6 +56,7 @@ Mesh box()
     }
     for (const auto& rim : {box::topRim, box::bottomRim}) {
         std::vector<int> loop;
+        loop.reserve(5);
         for (int i = 0; i < 4; ++i) {
             loop.push_back(point(rim[i]));
         }
