@@ -61,13 +61,14 @@ faults=(
 # of its own with one build: a trial changes one file and rebuilds what
 # depends on it. Each copy is configured as ./test.sh configures the
 # sources, in a folder laid out the same way, so that ccache (when there)
-# answers for every file a trial did not change, the restored ones too.
+# answers for every file a trial did not change, the restored ones too;
+# but warnings are not errors: a planted fault may leave a variable unused.
 lanes=2
 prepare_lane() { # LANE: copies and builds the sources, prints the clean binary's checksum
   local copy=$work/lane$1/src
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
-  (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default) &&
+  (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default -DQUELVOR_WERROR=OFF) &&
     CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null &&
     md5sum <"$copy/build/tests/sweep_tests"
 }
