@@ -49,7 +49,12 @@ if [ ! -f "$freeglut/lib/libglut.a" ]; then
   [ -n "$source_dir" ] || fail "freeglut's source package did not unpack (see $root/apt.log)"
 
   echo "Cross-building freeglut (static) from $(basename "$source_dir")"
+  # Through ccache when it is there, as the project's own builds are: a
+  # fresh clone then compiles freeglut from the cache.
+  launcher=()
+  if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
   cmake -S "$source_dir" -B "$root/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    "${launcher[@]}" \
     -DCMAKE_INSTALL_PREFIX="$freeglut" -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON \
     -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_GLES=OFF -DFREEGLUT_REPLACE_GLUT=ON >"$root/freeglut.log" 2>&1 &&
     cmake --build "$root/freeglut-build" -j "$(nproc 2>/dev/null || echo 2)" >>"$root/freeglut.log" 2>&1 &&

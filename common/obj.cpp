@@ -58,7 +58,7 @@ std::optional<double> number(std::string_view word)
     return v;
 }
 
-std::string quoted(std::string_view word)
+std::string inQuotes(std::string_view word)
 {
     std::string out = "'";
     for (const char c : word.substr(0, 40)) {
@@ -339,10 +339,10 @@ private:
             }
             if (unknownKinds_.insert(kind).second) {
                 warning("unknown statement", line,
-                        kind == "#others" ? "unknown statement " + quoted(keyword) +
+                        kind == "#others" ? "unknown statement " + inQuotes(keyword) +
                                                 " skipped, and any other "
                                                 "unknown ones after it"
-                                          : "unknown statement " + quoted(keyword) + " skipped");
+                                          : "unknown statement " + inQuotes(keyword) + " skipped");
             }
         }
     }
@@ -359,7 +359,7 @@ private:
             const std::optional<double> v = number(words_[static_cast<std::size_t>(i) + 1]);
             if (!v) {
                 error("bad coordinate", line,
-                      "coordinate " + quoted(words_[static_cast<std::size_t>(i) + 1]) + " is not a finite number");
+                      "coordinate " + inQuotes(words_[static_cast<std::size_t>(i) + 1]) + " is not a finite number");
             } else {
                 xyz[i] = *v;
             }
@@ -377,7 +377,7 @@ private:
         switch (parseIndex(word, &index)) {
         case IndexProblem::NotWhole:
         case IndexProblem::Shape:
-            error("bad index", line, std::string(name) + " index " + quoted(word) + " is not a whole number");
+            error("bad index", line, std::string(name) + " index " + inQuotes(word) + " is not a whole number");
             return false;
         case IndexProblem::Zero:
             error("index 0", line, std::string(name) + " index 0: indices count from 1 (or back from -1)");
@@ -426,7 +426,7 @@ private:
             const std::size_t a = word.find('/');
             const std::size_t b = a == std::string_view::npos ? a : word.find('/', a + 1);
             if (b != std::string_view::npos && word.find('/', b + 1) != std::string_view::npos) {
-                error("bad index", line, "corner " + quoted(word) + " is not v, v/vt, v//vn or v/vt/vn");
+                error("bad index", line, "corner " + inQuotes(word) + " is not v, v/vt, v//vn or v/vt/vn");
                 good = false;
                 break;
             }
@@ -439,7 +439,7 @@ private:
                 }
                 if (good && b != std::string_view::npos) {
                     if (kind == Kind::Polyline) {
-                        error("bad index", line, "a line's point " + quoted(word) + " is not v or v/vt");
+                        error("bad index", line, "a line's point " + inQuotes(word) + " is not v or v/vt");
                         good = false;
                     } else {
                         good = resolve(word.substr(b + 1), 'n', vnCount_, line, &unused);
@@ -489,7 +489,7 @@ private:
         const std::optional<std::string> text = readMaterials_ ? readMaterials_(name) : std::nullopt;
         if (!text) {
             warning("material library missing", line,
-                    "cannot read the material library " + quoted(name) + ": default colours are used");
+                    "cannot read the material library " + inQuotes(name) + ": default colours are used");
             return;
         }
         std::string current;
@@ -516,8 +516,8 @@ private:
                 }
                 if (!rgb[0] || !rgb[1] || !rgb[2]) {
                     warning("bad Kd", line,
-                            quoted(name) + " line " + std::to_string(mtlLine) + ": Kd is not three numbers (" +
-                                quoted(current) + " keeps the default colours)");
+                            inQuotes(name) + " line " + std::to_string(mtlLine) + ": Kd is not three numbers (" +
+                                inQuotes(current) + " keeps the default colours)");
                     continue;
                 }
                 const auto level = [](double v) {
@@ -548,7 +548,7 @@ private:
         for (const auto& [name, line] : usedAt_) {
             const auto m = materials_.find(name);
             if (m == materials_.end()) {
-                warning("unknown material", line, "unknown material " + quoted(name) + ": default colours");
+                warning("unknown material", line, "unknown material " + inQuotes(name) + ": default colours");
             }
         }
         std::size_t face = 0;
