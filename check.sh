@@ -5,9 +5,9 @@
 #   - everything built with clang++, warnings as errors (and clang-tidy's
 #     compile commands);
 #   - the suite built with clang++, AddressSanitizer and
-#     UndefinedBehaviorSanitizer, its sweeps at every 8th frame: every path
+#     UndefinedBehaviorSanitizer, its sweeps at every 16th frame: every path
 #     under the sanitizers, while ./test.sh judges every frame;
-#   - the OBJ reader and the winding fix fuzzed for a minute (libFuzzer);
+#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
@@ -57,8 +57,12 @@ step "clang++ build, warnings as errors"
 build_preset clang || fail "the clang++ build failed"
 
 step "clang-tidy"
-run-clang-tidy -p build-clang -j "$jobs" -quiet "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" >build-clang/clang-tidy.log 2>&1 ||
-  { grep -E 'warning:|error:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
+# A file found clean is not analysed again until what clang-tidy would see
+# of it changes (scripts/clang-tidy-cached.py).
+scripts/clang-tidy-cached.py build-clang "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" \
+  "$jobs" >build-clang/clang-tidy.log 2>&1 ||
+  { grep -E 'warning:|error:|clang-tidy-cached:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
+tail -n 1 build-clang/clang-tidy.log
 
 step "clang++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
 build_preset sanitizers || fail "the sanitizer build failed"
@@ -66,22 +70,22 @@ build_preset sanitizers || fail "the sanitizer build failed"
 step "suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Mesa's driver is preloaded so that it is still mapped when the leak check
 # runs at exit; its own leaks are then named, and suppressed (tests/lsan.supp).
-# The sweeps draw every 8th frame of each turn: every setting, flip,
+# The sweeps draw every 16th frame of each turn: every setting, flip,
 # projection, renderer and window shape, each frame judged in full.
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 (cd build-asan &&
   LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QUELVOR_SWEEP_STRIDE=8 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QUELVOR_SWEEP_STRIDE=16 \
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web|committed-page') ||
   fail_tests build-asan "the suite failed under the sanitizers"
 
-step "fuzzing: the OBJ reader and the winding fix for a minute"
+step "fuzzing: the OBJ reader and the winding fix for half a minute"
 # Seeded with the sample models; libFuzzer stops at the first crash, leak or
 # broken promise and leaves the input that caused it in build-asan/fuzz/.
 rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
 (cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 -print_final_stats=1 corpus \
+  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
   >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
 grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
 

@@ -9,7 +9,7 @@
 // The first two go through puppeteer-core (which downloads no browser).
 // Screenshots are judged by the independent model through its command-line
 // front end, quelvor-model-check.
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -126,6 +126,27 @@ export function sameAcrossEngines(file, other, width, height, angle, settings = 
   }
   args.push('--against', other, file);
   return modelCheck(args, file);
+}
+
+// The same verdict, worked out by a process of its own while the browser
+// goes on: a promise of { ok, line }.
+export function judgeLater(file, width, height, angle, settings = {}) {
+  const args = ['--size', width + 'x' + height, '--angle', String(angle)];
+  for (const [name, value] of Object.entries(settings)) {
+    args.push('--' + name, value);
+  }
+  args.push(file);
+  return new Promise((resolve, reject) => {
+    execFile(MODEL_CHECK, args, { encoding: 'utf8' }, (e, stdout) => {
+      if (!e) {
+        resolve({ ok: true, line: stdout.trim() });
+      } else if (e.code === 1) {
+        resolve({ ok: false, line: String(stdout).trim() + ' (' + file + ')' });
+      } else {
+        reject(e);
+      }
+    });
+  });
 }
 
 function modelCheck(args, file) {

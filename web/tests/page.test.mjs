@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, launch, load, openPage,
+  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, judgeLater, launch, load, openPage,
   framesPass, sameAcrossEngines, scratch, screenshot, sleep, state, waitUntil,
 } from './browser.mjs';
 
@@ -67,14 +67,20 @@ describe('pictures', () => {
     let matched = 0;
     for (const [width, height] of [[400, 400], [517, 333]]) {
       await withPage({ width, height }, async (page) => {
+        // Each screenshot is judged by the model while the browser loads
+        // the next; every verdict is awaited and asserted below.
+        const verdicts = [];
         for (const settings of combinations()) {
           for (const angle of [30, 150]) {
             await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
-            const verdict = judge(await screenshot(page), width, height, angle, changedSettings(settings));
-            assert.ok(verdict.ok, width + 'x' + height + ' at ' + angle + ' deg, ' + query(settings) + ': ' +
-              verdict.line);
-            ++matched;
+            const what = width + 'x' + height + ' at ' + angle + ' deg, ' + query(settings);
+            verdicts.push(judgeLater(await screenshot(page), width, height, angle, changedSettings(settings))
+              .then((verdict) => ({ what, verdict })));
           }
+        }
+        for (const { what, verdict } of await Promise.all(verdicts)) {
+          assert.ok(verdict.ok, what + ': ' + verdict.line);
+          ++matched;
         }
       });
     }
