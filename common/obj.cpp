@@ -20,7 +20,8 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
 }
 
-// The whitespace-separated words of a statement, up to a comment.
+} // namespace
+
 void splitWords(std::string_view s, std::vector<std::string_view>* words)
 {
     words->clear();
@@ -40,6 +41,8 @@ void splitWords(std::string_view s, std::vector<std::string_view>* words)
         i = j;
     }
 }
+
+namespace {
 
 // A finite number written in full (strtod's forms, in the C locale);
 // nothing for anything else, NaN and infinities included.

@@ -112,6 +112,10 @@ Colour paletteColour(std::size_t n);
 // Polylines without a material: green, like the box's rims.
 constexpr Colour lineColour = {0.0f, 1.0f, 0.0f};
 
+// The words of a statement (separated by spaces, tabs, form feeds,
+// vertical tabs or carriage returns), up to a comment (#).
+void splitWords(std::string_view statement, std::vector<std::string_view>* words);
+
 // Reads a whole file into `text`; false with the reason in `error`.
 bool readFile(const std::string& path, std::string* text, std::string* error);
 

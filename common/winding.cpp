@@ -350,23 +350,9 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
             }
             statement += s[i];
         }
+        // The corners, as words after the keyword, and the comment if any.
         const std::size_t hash = statement.find('#');
-        const std::string_view body = std::string_view(statement).substr(0, hash);
-        // The corners, as words after the keyword.
-        words.clear();
-        for (std::size_t i = 0; i < body.size();) {
-            while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\f' || body[i] == '\v')) {
-                ++i;
-            }
-            std::size_t j = i;
-            while (j < body.size() && !(body[j] == ' ' || body[j] == '\t' || body[j] == '\f' || body[j] == '\v')) {
-                ++j;
-            }
-            if (j > i) {
-                words.push_back(body.substr(i, j - i));
-            }
-            i = j;
-        }
+        obj::splitWords(statement, &words);
         const auto n = static_cast<std::uint32_t>(words.size() - 1);
         out += 'f';
         for (std::uint32_t i = 0; i < n; ++i) {
