@@ -109,33 +109,28 @@ let shots = 0;
 
 // The model's verdict on a PNG file: { ok, line }.
 export function judge(file, width, height, angle, settings = {}) {
+  return modelCheck([...frameArgs(width, height, angle, settings), file], file);
+}
+
+// quelvor-model-check's arguments for a frame of this size, angle and settings.
+function frameArgs(width, height, angle, settings) {
   const args = ['--size', width + 'x' + height, '--angle', String(angle)];
   for (const [name, value] of Object.entries(settings)) {
     args.push('--' + name, value);
   }
-  args.push(file);
-  return modelCheck(args, file);
+  return args;
 }
 
 // Two browsers' pictures of one frame against each other: the same but on
 // edges and the layers' lines.
 export function sameAcrossEngines(file, other, width, height, angle, settings = {}) {
-  const args = ['--size', width + 'x' + height, '--angle', String(angle)];
-  for (const [name, value] of Object.entries(settings)) {
-    args.push('--' + name, value);
-  }
-  args.push('--against', other, file);
-  return modelCheck(args, file);
+  return modelCheck([...frameArgs(width, height, angle, settings), '--against', other, file], file);
 }
 
 // The same verdict, worked out by a process of its own while the browser
 // goes on: a promise of { ok, line }.
 export function judgeLater(file, width, height, angle, settings = {}) {
-  const args = ['--size', width + 'x' + height, '--angle', String(angle)];
-  for (const [name, value] of Object.entries(settings)) {
-    args.push('--' + name, value);
-  }
-  args.push(file);
+  const args = [...frameArgs(width, height, angle, settings), file];
   return new Promise((resolve, reject) => {
     execFile(MODEL_CHECK, args, { encoding: 'utf8' }, (e, stdout) => {
       if (!e) {
