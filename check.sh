@@ -2,11 +2,11 @@
 # The deeper checks that CI runs after ./test.sh:
 #   - clang-format, cppcheck and clang-tidy over all the code, clean;
 #   - the portable part built alone, without OpenGL, GLUT or X11;
-#   - everything built with clang++, warnings as errors (and clang-tidy's
-#     compile commands);
-#   - the suite built with clang++, AddressSanitizer and
-#     UndefinedBehaviorSanitizer, its sweeps at every 16th frame: every path
-#     under the sanitizers, while ./test.sh judges every frame;
+#   - everything built with clang++, AddressSanitizer and
+#     UndefinedBehaviorSanitizer, warnings as errors (and clang-tidy's
+#     compile commands), and the suite run in it, its sweeps at every 16th
+#     frame: every path under the sanitizers, while ./test.sh judges every
+#     frame;
 #   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
@@ -15,7 +15,8 @@
 #     purged with apt-get (scripts/package-check.sh);
 #   - the web page (./build-web.sh), the same file as docs/quelvor.html, in
 #     chromium, firefox and WebKit;
-#   - the benchmark, built and run once (figures only; nothing is asserted).
+#   - the benchmark, built and run once, briefly (figures only; nothing is
+#     asserted).
 # Each step's wall time is printed as it ends, and a table of them all at
 # the end. Installs what is missing; stops at the first failure with a
 # non-zero status.
@@ -50,22 +51,21 @@ if grep -q -E '^(OPENGL|GLUT|X11)_[A-Za-z_]*:' build-portable/CMakeCache.txt; th
 fi
 (cd build-portable && ctest --output-on-failure --no-tests=error) || fail_tests build-portable "the portable tests failed"
 
-# clang++'s own warnings on every file, the benchmarks too, and the compile
-# commands clang-tidy reads. Its suite runs in the sanitizer build below:
-# the same clang++ code, with every frame it draws judged there too.
-step "clang++ build, warnings as errors"
-build_preset clang || fail "the clang++ build failed"
+# clang++'s own warnings on every file (as errors, the benchmarks too), the
+# suite under the sanitizers, the fuzzer and clang-tidy's compile commands,
+# all from one build: a plain clang++ build would compile the same code
+# again for warnings this one gives already (clang++ warns from the source,
+# whatever the optimisation or instrumentation).
+step "clang++ build with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors"
+build_preset sanitizers || fail "the sanitizer build failed"
 
 step "clang-tidy"
 # A file found clean is not analysed again until what clang-tidy would see
 # of it changes (scripts/clang-tidy-cached.py).
-scripts/clang-tidy-cached.py build-clang "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" \
-  "$jobs" >build-clang/clang-tidy.log 2>&1 ||
-  { grep -E 'warning:|error:|clang-tidy-cached:' build-clang/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
-tail -n 1 build-clang/clang-tidy.log
-
-step "clang++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
-build_preset sanitizers || fail "the sanitizer build failed"
+scripts/clang-tidy-cached.py build-asan "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" \
+  "$jobs" >build-asan/clang-tidy.log 2>&1 ||
+  { grep -E 'warning:|error:|clang-tidy-cached:' build-asan/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
+tail -n 1 build-asan/clang-tidy.log
 
 step "suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Mesa's driver is preloaded so that it is still mapped when the leak check
@@ -125,7 +125,9 @@ for engine in chromium firefox webkit; do
 done
 
 step "benchmark"
-ROUNDS=${ROUNDS:-3} RUN_SECONDS=${RUN_SECONDS:-5} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.2} ./bench.sh ||
+# Here it shows that every benchmark builds and runs to the end; the figures
+# in docs/performance.md come from ./bench.sh at its full length.
+ROUNDS=${ROUNDS:-1} RUN_SECONDS=${RUN_SECONDS:-3} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.05} ./bench.sh ||
   fail "the benchmark did not run"
 
 step_end

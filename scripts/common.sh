@@ -75,7 +75,6 @@ build_preset() {
 preset_dir() {
   case $1 in
     default) echo build ;;
-    clang) echo build-clang ;;
     sanitizers) echo build-asan ;;
     bench) echo build-bench ;;
     portable) echo build-portable ;;

@@ -5,7 +5,8 @@
 # what the model says it must not). Any other failure (a build that breaks,
 # an X server that does not start) is a failed trial, not a catch.
 # Two trials at a time, one on each core; takes a few minutes; prints one
-# line per fault with the sweep's verdict, in the order of the list.
+# line per fault with the sweep's verdict and how long the rebuild and the
+# catch took, in the order of the list.
 #
 #   scripts/fault-trials.sh          (needs what ./test.sh installs)
 set -uo pipefail
@@ -84,7 +85,7 @@ write_stamped() { # COPY FILE: stamps the file in the copy
 
 # One trial: prints its verdict, "caught: ..." or what went wrong.
 trial() { # COPY CLEAN-CHECKSUM ENTRY
-  local copy=$1 clean=$2 name file expr filter out mismatch
+  local copy=$1 clean=$2 name file expr filter out mismatch started=$SECONDS built
   IFS='|' read -r name file expr filter <<<"$3"
   cp "$file" "$copy/$file"
   sed -i "$expr" "$copy/$file"
@@ -95,11 +96,15 @@ trial() { # COPY CLEAN-CHECKSUM ENTRY
   fi
   if ! CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
     echo "BUILD FAILED: $name"
-  elif [ "$(md5sum <"$copy/build/tests/sweep_tests")" = "$clean" ]; then
+  elif built=$((SECONDS - started)) && [ "$(md5sum <"$copy/build/tests/sweep_tests")" = "$clean" ]; then
     echo "TRIAL FAILED (the planted fault did not change the sweep's binary): $name"
   else
     # The first wrong frame ends the trial: no later test of the filter runs.
-    out=$(xvfb-run -a -s "-noreset" "$copy/build/tests/sweep_tests" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
+    # The sweeps draw every 16th frame of each turn, still under every
+    # setting, flip, projection and window shape: a trial needs the path
+    # the fault lies on, not every quarter degree (./test.sh draws those).
+    out=$(QUELVOR_SWEEP_STRIDE=16 xvfb-run -a -s "-noreset" "$copy/build/tests/sweep_tests" --gtest_filter="$filter" \
+      --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
     # Here-strings, not pipes: grep -q stops reading at its first match, and
@@ -111,7 +116,7 @@ trial() { # COPY CLEAN-CHECKSUM ENTRY
         /: Failure$/ { on = 1; next } on { last = $0 } END { print last }' <<<"$out")
     fi
     if [ -n "$mismatch" ]; then
-      echo "caught: $name"
+      echo "caught: $name (built in $built s, caught $((SECONDS - started - built)) s later)"
       echo "    $mismatch"
     elif grep -q '\[  PASSED  \]' <<<"$out"; then
       echo "NOT CAUGHT: $name"

@@ -62,18 +62,65 @@ async function withPage(options, body, inBrowser = browser) {
   }
 }
 
+// The 72 combinations as a walk of key presses: c, f, d, s and p each turn
+// their setting to the next value (after the last, the first), and each step
+// of the walk is one press. A setting cycles through all its values while
+// every setting after it walks all of theirs from wherever they stand.
+const keys = { culling: 'c', 'front-face': 'f', depth: 'd', shading: 's', projection: 'p' };
+
+function keyWalk() {
+  const names = Object.keys(values);
+  const at = Object.fromEntries(names.map((n) => [n, 0]));
+  const steps = [];
+  const visit = (level, key) => {
+    if (level === names.length) {
+      steps.push({ key, settings: Object.fromEntries(names.map((n) => [n, values[n][at[n]]])) });
+      return null;
+    }
+    const name = names[level];
+    for (let i = 0; i < values[name].length; ++i) {
+      if (i > 0) {
+        at[name] = (at[name] + 1) % values[name].length;
+        key = keys[name];
+      }
+      key = visit(level + 1, key);
+    }
+    return key;
+  };
+  visit(0, null);
+  return steps;
+}
+
 describe('pictures', () => {
+  // Every combination at two angles and two window shapes, each screenshot
+  // judged by the model. The page is loaded afresh from the address every
+  // twelfth step, six steps later at the second angle (so that every value of
+  // every setting is read from an address); in between, one key press leads
+  // to the next combination, and the address follows it.
   test('every combination of settings in embed mode matches the model', async () => {
     let matched = 0;
     for (const [width, height] of [[400, 400], [517, 333]]) {
       await withPage({ width, height }, async (page) => {
-        // Each screenshot is judged by the model while the browser loads
-        // the next; every verdict is awaited and asserted below.
+        // Each screenshot is judged by the model while the browser draws the
+        // next; every verdict is awaited and asserted below.
         const verdicts = [];
-        for (const settings of combinations()) {
-          for (const angle of [30, 150]) {
-            await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
-            const what = width + 'x' + height + ' at ' + angle + ' deg, ' + query(settings);
+        for (const angle of [30, 150]) {
+          const offset = angle === 30 ? 0 : 6;
+          for (const [index, { key, settings }] of keyWalk().entries()) {
+            const loaded = index === 0 || index % 12 === offset;
+            const what = width + 'x' + height + ' at ' + angle + ' deg, ' + query(settings) +
+              (loaded ? ', loaded from the address' : ', after the key ' + key);
+            if (loaded) {
+              await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
+              await page.focus('#picture');
+            } else {
+              await page.keyboard.press(key);
+              await framesShown(page);
+              const address = new URLSearchParams(await page.evaluate(() => location.search));
+              for (const [name, value] of Object.entries(settings)) {
+                assert.equal(address.get(name), value === values[name][0] ? null : value, what + ': the address');
+              }
+            }
             verdicts.push(judgeLater(await screenshot(page), width, height, angle, changedSettings(settings))
               .then((verdict) => ({ what, verdict })));
           }
