@@ -1,5 +1,6 @@
 #include "frame_check.h"
 
+#include <array>
 #include <cmath>
 
 #include "probe.h"
@@ -90,6 +91,12 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual, 
                          std::to_string(expected.height);
         return c;
     }
+    // Every class but a gradient has one colour over the frame: looked up
+    // once here rather than asked of the model for each pixel.
+    std::array<model::Rgb8, model::FaceCount + 1> flat{};
+    for (int cls = model::background; cls < model::FaceCount; ++cls) {
+        flat[static_cast<std::size_t>(cls + 1)] = model::colourAt(expected, static_cast<std::int8_t>(cls), 0, 0);
+    }
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const std::int8_t cls = expected.at(x, y);
@@ -100,8 +107,9 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual, 
             }
             ++c.pixelsChecked;
             const std::uint8_t* p = actual.at(x, y);
-            const model::Rgb8 want = colourOf(expected, cls, x, y);
-            if (!matches(expected, cls, p, want)) {
+            const bool gradient = cls == model::Right && expected.rightGradient;
+            const model::Rgb8 want = gradient ? colourOf(expected, cls, x, y) : flat[static_cast<std::size_t>(cls + 1)];
+            if (!(gradient ? matches(expected, cls, p, want) : sameColour(p, want))) {
                 if (c.pixelsWrong++ == 0) {
                     c.firstProblem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
                                      describePixel(cls) + " " + colourText(want) + ", found " + colourText(p);

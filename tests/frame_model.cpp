@@ -116,31 +116,55 @@ std::array<std::array<Vec3, 2>, 8> rimEdges()
     return edges;
 }
 
-// Signed distance of a point inside a convex polygon to its nearest side:
-// positive inside, negative outside.
-double insideDistance(double px, double py, const std::array<Vec3, 4>& w)
+// A convex quad's sides, worked out once for the many pixels tested against
+// it: each side's start, direction and length, and which way round it runs.
+struct QuadSides {
+    double ax[4], ay[4], ex[4], ey[4], len[4];
+    double orient = 1;
+    bool degenerate = false;
+};
+
+QuadSides quadSides(const std::array<Vec3, 4>& w)
 {
+    QuadSides q;
     double area2 = 0;
     for (int i = 0; i < 4; ++i) {
         const Vec3& a = w[i];
         const Vec3& b = w[(i + 1) % 4];
         area2 += a.x * b.y - b.x * a.y;
     }
-    const double orient = area2 >= 0 ? 1.0 : -1.0;
-    double nearest = 1e300;
+    q.orient = area2 >= 0 ? 1.0 : -1.0;
     for (int i = 0; i < 4; ++i) {
         const Vec3& a = w[i];
         const Vec3& b = w[(i + 1) % 4];
-        const double ex = b.x - a.x;
-        const double ey = b.y - a.y;
-        const double len = std::sqrt(ex * ex + ey * ey);
-        if (len < 1e-12) {
-            return -1e300;
-        }
-        const double d = orient * (ex * (py - a.y) - ey * (px - a.x)) / len;
+        q.ax[i] = a.x;
+        q.ay[i] = a.y;
+        q.ex[i] = b.x - a.x;
+        q.ey[i] = b.y - a.y;
+        q.len[i] = std::sqrt(q.ex[i] * q.ex[i] + q.ey[i] * q.ey[i]);
+        q.degenerate = q.degenerate || q.len[i] < 1e-12;
+    }
+    return q;
+}
+
+// Signed distance of a point inside a convex polygon to its nearest side:
+// positive inside, negative outside.
+double insideDistance(double px, double py, const QuadSides& q)
+{
+    if (q.degenerate) {
+        return -1e300;
+    }
+    double nearest = 1e300;
+    for (int i = 0; i < 4; ++i) {
+        const double d = q.orient * (q.ex[i] * (py - q.ay[i]) - q.ey[i] * (px - q.ax[i])) / q.len[i];
         nearest = std::min(nearest, d);
     }
     return nearest;
+}
+
+double insideDistance(double px, double py, const std::array<Vec3, 4>& w)
+{
+    return insideDistance(px, py, quadSides(w));
 }
 
 } // namespace
@@ -222,13 +246,23 @@ FaceSet facesDrawn(double angleDeg, const Settings& settings)
 
 namespace {
 
+// A face's plane in eye space at one angle: its inward normal and its centre.
+struct FacePlane {
+    Vec3 n, c;
+};
+
+FacePlane facePlane(Face f, double angleDeg)
+{
+    return {toEye(-1.0 * faces[f].outward, angleDeg), toEye(halfEdge * faces[f].outward, angleDeg)};
+}
+
 // Where the ray of a pixel meets a face's plane, in eye space. The ray
 // passes through (ex, ey) in the plane z = 0 through the box's centre:
 // straight along -z in the orthographic view, from the eye in perspective.
-Vec3 onFacePlane(Face f, double angleDeg, Projection projection, double ex, double ey)
+Vec3 onFacePlane(const FacePlane& plane, Projection projection, double ex, double ey)
 {
-    const Vec3 n = toEye(-1.0 * faces[f].outward, angleDeg);
-    const Vec3 c = toEye(halfEdge * faces[f].outward, angleDeg);
+    const Vec3& n = plane.n;
+    const Vec3& c = plane.c;
     if (projection == Projection::Ortho) {
         return {ex, ey, c.z - (n.x * (ex - c.x) + n.y * (ey - c.y)) / n.z};
     }
@@ -238,13 +272,6 @@ Vec3 onFacePlane(Face f, double angleDeg, Projection projection, double ex, doub
     const double s =
         (n.x * toPlane.x + n.y * toPlane.y + n.z * toPlane.z) / (n.x * along.x + n.y * along.y + n.z * along.z);
     return eye + s * along;
-}
-
-// Eye-space z of a face's plane along that ray: the larger, the nearer the
-// viewer.
-double faceDepth(Face f, double angleDeg, Projection projection, double ex, double ey)
-{
-    return onFacePlane(f, angleDeg, projection, ex, ey).z;
 }
 
 // Eye space back to the model: the tilt undone, then the spin.
@@ -290,6 +317,8 @@ namespace {
 struct Projected {
     std::array<std::array<Vec3, 4>, FaceCount> eyeCorners{};
     std::array<std::array<Vec3, 4>, FaceCount> winCorners{};
+    std::array<QuadSides, FaceCount> sides{};
+    std::array<FacePlane, FaceCount> planes{};
     std::array<double, FaceCount> facing{};
     std::vector<Segment2> edges;
     std::size_t faceEdgeCount = 0; // edges[faceEdgeCount + r] is rim r
@@ -307,6 +336,8 @@ Projected project(const Prediction* out, int width, int height, double angleDeg)
             pr.eyeCorners[f][i] = toEye(corners[i], angleDeg);
             pr.winCorners[f][i] = toWindow(pr.eyeCorners[f][i], width, height, projection);
         }
+        pr.sides[f] = quadSides(pr.winCorners[f]);
+        pr.planes[f] = facePlane(static_cast<Face>(f), angleDeg);
         // A face about to turn in or out is a sliver: keep its pr.edges in the
         // band whichever side of edge-on it is.
         if (out->filled[f] || std::abs(pr.facing[f]) < 0.05) {
@@ -337,6 +368,8 @@ void fitRightGradient(const Projected& pr, Prediction* out)
     // it along the pixel's ray instead.
     if (out->settings.shading == Shading::Smooth && out->settings.projection == Projection::Perspective) {
         out->rightGradient = true;
+        out->rightNormal = pr.planes[Right].n;
+        out->rightCentre = pr.planes[Right].c;
     } else if (out->settings.shading == Shading::Smooth) {
         const auto& w = pr.winCorners[Right];
         const double z[3] = {halfEdge, halfEdge, -halfEdge};
@@ -352,7 +385,7 @@ void fitRightGradient(const Projected& pr, Prediction* out)
     }
 }
 
-void fillFaces(const Projected& pr, int width, int height, double angleDeg, Prediction* out)
+void fillFaces(const Projected& pr, int width, int height, Prediction* out)
 {
     // Drawn faces, in drawing order: a pixel whose centre lies inside a
     // face's quad takes that face unless the depth rule keeps the one
@@ -376,13 +409,13 @@ void fillFaces(const Projected& pr, int width, int height, double angleDeg, Pred
         const int iy1 = std::min(height - 1, static_cast<int>(std::ceil(y1)));
         for (int y = iy0; y <= iy1; ++y) {
             for (int x = ix0; x <= ix1; ++x) {
-                if (insideDistance(x + 0.5, y + 0.5, w) <= 0) {
+                if (insideDistance(x + 0.5, y + 0.5, pr.sides[f]) <= 0) {
                     continue;
                 }
                 const std::size_t i = static_cast<std::size_t>(y) * width + x;
                 double ex = 0, ey = 0;
                 toEyeXY(x + 0.5, y + 0.5, width, height, &ex, &ey);
-                const double z = faceDepth(static_cast<Face>(f), angleDeg, out->settings.projection, ex, ey);
+                const double z = onFacePlane(pr.planes[f], out->settings.projection, ex, ey).z;
                 if (out->pixels[i] == background || replaces(out->settings.depth, z, heldZ[i])) {
                     out->pixels[i] = static_cast<std::int8_t>(f);
                     heldZ[i] = z;
@@ -420,7 +453,7 @@ void markEdgeBand(const Projected& pr, int width, int height, Prediction* out)
     }
 }
 
-void sampleRims(const Projected& pr, int width, int height, double angleDeg, Prediction* out)
+void sampleRims(const Projected& pr, int width, int height, Prediction* out)
 {
     // Points along each rim. The rims are drawn after the faces: a point
     // shows unless the face that won its pixel keeps it out under the depth
@@ -464,11 +497,11 @@ void sampleRims(const Projected& pr, int width, int height, double angleDeg, Pre
             double winnerZ = 0;
             bool slanted = false;
             for (int f = 0; f < FaceCount; ++f) {
-                if (!out->filled[f] || insideDistance(px, py, pr.winCorners[f]) <= 0) {
+                if (!out->filled[f] || insideDistance(px, py, pr.sides[f]) <= 0) {
                     continue;
                 }
                 slanted = slanted || std::abs(pr.facing[f]) < 0.05;
-                const double z = faceDepth(static_cast<Face>(f), angleDeg, out->settings.projection, ex, ey);
+                const double z = onFacePlane(pr.planes[f], out->settings.projection, ex, ey).z;
                 if (winner < 0 || replaces(out->settings.depth, z, winnerZ)) {
                     winner = f;
                     winnerZ = z;
@@ -507,9 +540,9 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
 
     const Projected pr = project(&out, width, height, angleDeg);
     fitRightGradient(pr, &out);
-    fillFaces(pr, width, height, angleDeg, &out);
+    fillFaces(pr, width, height, &out);
     markEdgeBand(pr, width, height, &out);
-    sampleRims(pr, width, height, angleDeg, &out);
+    sampleRims(pr, width, height, &out);
     return out;
 }
 
@@ -523,7 +556,7 @@ Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y)
         if (p.settings.projection == Projection::Perspective) {
             double ex = 0, ey = 0;
             toEyeXY(x, y, p.width, p.height, &ex, &ey);
-            z = toModel(onFacePlane(Right, p.angle, Projection::Perspective, ex, ey), p.angle).z;
+            z = toModel(onFacePlane({p.rightNormal, p.rightCentre}, Projection::Perspective, ex, ey), p.angle).z;
         }
         const double t = std::clamp((halfEdge - z) / (2 * halfEdge), 0.0, 1.0); // 0 green, 1 magenta
         const auto level = [](double v) {

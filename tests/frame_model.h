@@ -97,7 +97,8 @@ struct Prediction {
     // window (x, y); in perspective, found along each pixel's ray.
     bool rightGradient = false;
     double rightZ[3] = {0, 0, 0};
-    std::vector<std::int8_t> pixels; // row 0 at the bottom
+    Vec3 rightNormal{}, rightCentre{}; // its plane in eye space, for perspective
+    std::vector<std::int8_t> pixels;   // row 0 at the bottom
     std::vector<RimSample> samples;
 
     std::int8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
