@@ -612,12 +612,21 @@ private:
             if (e.count == 3) {
                 continue;
             }
+            // Flat enough: off its plane by less than a ten-thousandth of
+            // its size, plus what writing its coordinates with six digits
+            // may have moved them (an exporter's usual precision).
             const Vec3 u{n.x / length, n.y / length, n.z / length};
             const Vec3& o = p[c[0]];
+            double magnitude = 0;
+            for (std::uint32_t i = 0; i < e.count; ++i) {
+                const Vec3& a = p[c[i]];
+                magnitude = std::max({magnitude, std::abs(a.x), std::abs(a.y), std::abs(a.z)});
+            }
+            const double tolerance = 1e-4 * size + 2e-5 * magnitude;
             bool planar = true;
             for (std::uint32_t i = 1; i < e.count && planar; ++i) {
                 const Vec3& a = p[c[i]];
-                planar = std::abs((a.x - o.x) * u.x + (a.y - o.y) * u.y + (a.z - o.z) * u.z) <= 1e-6 * size;
+                planar = std::abs((a.x - o.x) * u.x + (a.y - o.y) * u.y + (a.z - o.z) * u.z) <= tolerance;
             }
             if (!planar) {
                 warning("non-planar face", e.line,

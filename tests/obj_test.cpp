@@ -207,6 +207,22 @@ TEST(ObjRead, ColoursComeFromMaterialsElseThePaletteAndLinesAreGreen)
     }
 }
 
+// Exporters write six digits: a curved model's quads, flat in exact
+// arithmetic, are then a hair off flat, and must not be warned of.
+TEST(ObjRead, TheSampleModelsWrittenWithSixDigitsReadWithoutAWarning)
+{
+    for (const char* name : {"box.obj", "cube.obj", "cube-split-wrong.obj", "torus-turned.obj", "moebius.obj"}) {
+        const std::string path = std::string(QUELVOR_SOURCE_DIR "/docs/models/") + name;
+        std::string text, error;
+        ASSERT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
+        const obj::Model m = obj::read(text, obj::materialsBeside(path));
+        EXPECT_TRUE(m.ok) << name;
+        for (const obj::Diagnostic& d : m.diagnostics) {
+            ADD_FAILURE() << obj::format(name, d);
+        }
+    }
+}
+
 TEST(ObjRead, FindingsOfOneKindStopAfterAFewWithACountOfTheRest)
 {
     // A million faces that all use vertex 1: read, each warned of, five shown.
