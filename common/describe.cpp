@@ -6,6 +6,8 @@
 #include <cstddef>
 
 #include "layers.h"
+#include "mesh.h"
+#include "model_frame.h"
 #include "settings.h"
 #include "view.h"
 
@@ -75,8 +77,55 @@ std::string FrameDescription::list(const std::vector<std::string>& names)
     return text.empty() ? "-" : text;
 }
 
+namespace {
+
+// "1 face", "12 faces"
+std::string count(std::size_t n, const char* what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// A model: its faces by number in the lists, and counted in the words.
+FrameDescription describeModel(const FrameParams& frame)
+{
+    const ModelFrame mf = modelFrame(frame);
+    FrameDescription d;
+    for (std::size_t i = 0; i < mf.faces.size(); ++i) {
+        if (!mf.faces[i].edgeOn) {
+            (mf.faces[i].culled ? d.culled : d.drawn).push_back(std::to_string(i + 1));
+        }
+    }
+    // A long file name is shortened, so that the words stay short.
+    const std::string& name = frame.model->name;
+    const std::string shown = name.size() <= 40 ? name : name.substr(0, 37) + "...";
+    d.sentences = "The model " + shown + ", " + count(mf.faces.size(), "face") + ": " + std::to_string(mf.drawn) +
+                  " drawn, " + std::to_string(mf.frontsDrawn) + " of them showing their " + "front side and " +
+                  std::to_string(mf.backsDrawn) + " their back side. ";
+    switch (frame.settings.culling) {
+    case Culling::None:
+        d.sentences += "Culling is off.";
+        break;
+    case Culling::Back:
+        d.sentences += std::to_string(mf.culled) + " culled, as their back side faces the viewer.";
+        break;
+    case Culling::Front:
+        d.sentences += std::to_string(mf.culled) + " culled, as their front side faces the viewer.";
+        break;
+    }
+    if (mf.edgeOn > 0) {
+        d.sentences +=
+            " " + capitalised(count(mf.edgeOn, "face")) + (mf.edgeOn == 1 ? " is" : " are") + " seen edge-on.";
+    }
+    return d;
+}
+
+} // namespace
+
 FrameDescription describeFrame(const FrameParams& frame)
 {
+    if (frame.model != nullptr) {
+        return describeModel(frame);
+    }
     const LayerShapes shapes = layerShapes(frame);
     FrameDescription d;
     std::vector<bool> drawnInner, culledInner;

@@ -6,6 +6,10 @@
 
 #include "settings.h"
 
+namespace mesh {
+struct Mesh;
+}
+
 // Which pipeline draws: the demo's fixed functions, or shaders.
 enum class Renderer { Fixed, Shader };
 template <>
@@ -29,7 +33,7 @@ enum LayerBits : unsigned {
 enum class OutsideView { Inset, Panel, Alone };
 
 // Fields in this order, so that FrameParams{width, height, angle, settings,
-// viewYaw, viewPitch, layers, outside} names them all.
+// viewYaw, viewPitch, layers, outside, model} names them all.
 struct FrameParams {
     int width = 400;
     int height = 400;
@@ -39,6 +43,10 @@ struct FrameParams {
     double viewPitch = 0; // degrees about the screen's horizontal
     unsigned layers = 0;  // LayerBits; 0 draws the box alone
     OutsideView outside = OutsideView::Inset;
+    // A model drawn in the box's place (common/mesh.h), turned as the box
+    // turns; none: the demo's box. The layers show the box only, and are
+    // left out for a model.
+    const mesh::Mesh* model = nullptr;
 };
 
 #endif

@@ -281,13 +281,6 @@ std::array<float, 3> centreOf(int f)
     return c;
 }
 
-// Whether the culling setting removes a face whose front side (true) or
-// back side (false) is turned toward the viewer.
-bool cullingRemoves(Culling culling, bool front)
-{
-    return culling == Culling::Back ? !front : culling == Culling::Front ? front : false;
-}
-
 // The view-direction test's idea of a front face: its front normal, turned
 // into eye space, points toward the viewer's side of the view direction
 // (positive z), as if the eye were infinitely far away along the view axis.

@@ -13,6 +13,14 @@
 #include <vector>
 
 enum class Culling { Back, Front, None };
+
+// Whether the culling setting removes a face whose front side (true) or
+// back side (false) is turned toward the viewer.
+constexpr bool cullingRemoves(Culling culling, bool front)
+{
+    return culling == Culling::Back ? !front : culling == Culling::Front ? front : false;
+}
+
 enum class FrontFace { Ccw, Cw };
 // Reversed: the farther fragment wins (the demo). Usual: the nearer wins.
 // Off: no depth test, so the fragment drawn later wins.

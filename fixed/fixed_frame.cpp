@@ -2,10 +2,12 @@
 #include "fixed_frame.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "box.h"
 #include "glut_header.h"
 #include "layers.h"
+#include "mesh.h"
 #include "quelvor.h"
 #include "view.h"
 
@@ -66,6 +68,13 @@ void applyViewSettings(const FrameParams& frame)
     }
 }
 
+// The demo's tilt and spin, on top of the current matrix.
+void turnAsTheBox(float angle)
+{
+    glRotatef(box::tiltDegrees, 1.0f, 0.0f, 0.0f);
+    glRotatef(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]);
+}
+
 // The demo's box with some faces turned inside out: each flipped face issued
 // as (c, b, a, d), every corner in the colour it was issued in. A strip
 // cannot hold a reversed quad, so when the front or the right face is
@@ -75,8 +84,7 @@ void drawFlippedBoxAt(float angle, unsigned flip)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    glRotatef(box::tiltDegrees, 1.0f, 0.0f, 0.0f);
-    glRotatef(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]);
+    turnAsTheBox(angle);
 
     const bool stripKept = (flip & (flipFront | flipRight)) == 0;
     glBegin(GL_QUADS);
@@ -113,6 +121,25 @@ void drawFlippedBoxAt(float angle, unsigned flip)
     glPopMatrix();
 }
 
+// A model in the box's place, turned as the box turns: its elements in
+// the order written, a polygon as a fan from its first corner, a polyline
+// segment by segment, each corner in the colour it is issued in.
+void drawModelAt(float angle, const mesh::Mesh& m)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    turnAsTheBox(angle);
+    for (const mesh::Element& e : m.elements) {
+        glBegin(e.polyline ? GL_LINE_STRIP : GL_TRIANGLE_FAN);
+        for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
+            glColor3fv(m.cornerColours[i].data());
+            glVertex3fv(m.points[m.corners[i]].data());
+        }
+        glEnd();
+    }
+    glPopMatrix();
+}
+
 // The layers over the finished frame, in window pixels, with no depth test
 // or culling; every piece of state changed is put back.
 void drawLayers(const FrameParams& frame)
@@ -142,11 +169,15 @@ void drawLayers(const FrameParams& frame)
 
 void drawFixedFrame(const FrameParams& frame)
 {
+    // The layers show the box: a model is drawn without them.
+    const bool layers = frame.layers != 0 && frame.model == nullptr;
     if (frame.outside == OutsideView::Alone) {
         // The outside view in place of the box.
         glViewport(0, 0, frame.width, frame.height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawLayers(frame);
+        if (layers) {
+            drawLayers(frame);
+        }
         return;
     }
     pushRenderSettings(frame.settings);
@@ -158,14 +189,16 @@ void drawFixedFrame(const FrameParams& frame)
         glRotated(frame.viewPitch, 1, 0, 0);
         glRotated(frame.viewYaw, 0, 1, 0);
     }
-    if (frame.settings.flip == 0) {
+    if (frame.model != nullptr) {
+        drawModelAt(frame.angle, *frame.model);
+    } else if (frame.settings.flip == 0) {
         drawBoxAt(frame.angle); // the demo's own calls
     } else {
         drawFlippedBoxAt(frame.angle, frame.settings.flip);
     }
     glLoadIdentity();
     glPopAttrib();
-    if (frame.layers != 0) {
+    if (layers) {
         drawLayers(frame);
     }
 }

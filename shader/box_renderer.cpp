@@ -9,6 +9,7 @@
 #include "box.h"
 #include "gl_api.h"
 #include "layers.h"
+#include "mesh.h"
 #include "view.h"
 
 namespace {
@@ -213,6 +214,10 @@ BoxRenderer::~BoxRenderer()
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteBuffers(1, &layerBuffer_);
     glDeleteVertexArrays(1, &layerArray_);
+    if (modelArray_ != 0) {
+        glDeleteBuffers(1, &modelBuffer_);
+        glDeleteVertexArrays(1, &modelArray_);
+    }
 }
 
 namespace {
@@ -267,8 +272,12 @@ void BoxRenderer::draw(const FrameParams& f) const
         glEnable(GL_DEPTH_TEST);
     }
 
+    // The layers show the box: a model is drawn without them.
+    const bool layers = f.layers != 0 && f.model == nullptr;
     if (f.outside == OutsideView::Alone) {
-        drawLayers(f); // the outside view in place of the box
+        if (layers) {
+            drawLayers(f); // the outside view in place of the box
+        }
         return;
     }
     const GLuint program = f.settings.shading == Shading::Flat ? flatProgram_ : smoothProgram_;
@@ -277,14 +286,67 @@ void BoxRenderer::draw(const FrameParams& f) const
     // C++ (frameMatrix, common/view.cpp) and handed to the shader.
     const Mat4 matrix = frameMatrix(f);
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
-    glBindVertexArray(vertexArray_);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(f.settings.flip % flipSets) * faceVertices, faceVertices);
-    glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices, rimVertices);
-    glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices + rimVertices, rimVertices);
+    if (f.model != nullptr) {
+        drawModel(*f.model);
+    } else {
+        glBindVertexArray(vertexArray_);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(f.settings.flip % flipSets) * faceVertices, faceVertices);
+        glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices, rimVertices);
+        glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices + rimVertices, rimVertices);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
-    if (f.layers != 0) {
+    if (layers) {
         drawLayers(f);
+    }
+}
+
+// A model's elements in the order written: a polygon (a, b, c, d, ...) as
+// the fan GL_TRIANGLE_FAN would make, (a, b, c), (a, c, d), ..., each
+// triangle ending on its own last corner as the fan's do; a polyline as its
+// segments. Consecutive elements of one kind are drawn in one call.
+void BoxRenderer::drawModel(const mesh::Mesh& m) const
+{
+    if (modelArray_ == 0) {
+        glGenVertexArrays(1, &modelArray_);
+        glBindVertexArray(modelArray_);
+        glGenBuffers(1, &modelBuffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, modelBuffer_);
+        describeVertices();
+    }
+    glBindVertexArray(modelArray_);
+    if (modelId_ != m.id) {
+        std::vector<Vertex> vertices;
+        modelRuns_.clear();
+        const auto vertex = [&m](std::uint32_t i) {
+            const mesh::Point& p = m.points[m.corners[i]];
+            const mesh::Rgb& c = m.cornerColours[i];
+            return Vertex{{p[0], p[1], p[2]}, {c[0], c[1], c[2]}};
+        };
+        for (const mesh::Element& e : m.elements) {
+            const GLenum mode = e.polyline ? GL_LINES : GL_TRIANGLES;
+            if (modelRuns_.empty() || modelRuns_.back().mode != mode) {
+                modelRuns_.push_back({mode, static_cast<int>(vertices.size()), 0});
+            }
+            const std::uint32_t end = e.first + e.count;
+            if (e.polyline) {
+                for (std::uint32_t i = e.first + 1; i < end; ++i) {
+                    vertices.insert(vertices.end(), {vertex(i - 1), vertex(i)});
+                }
+            } else {
+                for (std::uint32_t i = e.first + 1; i + 1 < end; ++i) {
+                    vertices.insert(vertices.end(), {vertex(e.first), vertex(i), vertex(i + 1)});
+                }
+            }
+            modelRuns_.back().count = static_cast<int>(vertices.size()) - modelRuns_.back().first;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, modelBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        modelId_ = m.id;
+    }
+    for (const Run& r : modelRuns_) {
+        glDrawArrays(r.mode, r.first, r.count);
     }
 }
 

@@ -7,7 +7,9 @@
 #ifndef QUELVOR_BOX_RENDERER_H
 #define QUELVOR_BOX_RENDERER_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame_params.h"
 
@@ -25,7 +27,7 @@ public:
     const std::string& error() const { return error_; }
 
     // One frame into the current framebuffer, without a swap: viewport,
-    // clear, the faces, the rims. Sets every piece of state it relies on
+    // clear, the faces, the rims (or the frame's model in their place). Sets every piece of state it relies on
     // (culling, front face, depth test, clear colour, program, vertex
     // array), and puts back the culling, depth and clear state it found;
     // the program and the vertex array are left unbound.
@@ -33,6 +35,19 @@ public:
 
 private:
     void drawLayers(const FrameParams& frame) const;
+    void drawModel(const mesh::Mesh& model) const;
+
+    // A model's vertices, kept from frame to frame while it is the same
+    // model: its elements as runs of triangles and of line segments.
+    struct Run {
+        unsigned mode = 0;
+        int first = 0;
+        int count = 0;
+    };
+    mutable unsigned modelArray_ = 0;
+    mutable unsigned modelBuffer_ = 0;
+    mutable std::uint64_t modelId_ = 0;
+    mutable std::vector<Run> modelRuns_;
 
     unsigned vertexArray_ = 0;
     unsigned buffer_ = 0;

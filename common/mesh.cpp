@@ -1,0 +1,158 @@
+#include "mesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <utility>
+
+#include "box.h"
+
+namespace mesh {
+
+namespace {
+
+std::uint64_t nextId()
+{
+    static std::atomic<std::uint64_t> made{0};
+    return ++made;
+}
+
+Rgb rgb(const float* c)
+{
+    return {c[0], c[1], c[2]};
+}
+
+// The index of a point, each distinct point stored once.
+std::uint32_t pointIndex(Mesh* m, const float* p)
+{
+    const Point point = {p[0], p[1], p[2]};
+    const auto at = std::find(m->points.begin(), m->points.end(), point);
+    if (at != m->points.end()) {
+        return static_cast<std::uint32_t>(at - m->points.begin());
+    }
+    m->points.push_back(point);
+    return static_cast<std::uint32_t>(m->points.size() - 1);
+}
+
+Mesh makeBox()
+{
+    Mesh m;
+    m.name = "box";
+    m.id = nextId();
+    for (const box::FaceQuad& q : box::faceQuads) {
+        Element e;
+        e.first = static_cast<std::uint32_t>(m.corners.size());
+        e.count = 4;
+        e.colour = rgb(q.colour);
+        for (int i = 0; i < 4; ++i) {
+            m.corners.push_back(pointIndex(&m, q.corners[i]));
+            m.cornerColours.push_back(rgb(q.cornerColours[i]));
+        }
+        m.elements.push_back(e);
+        ++m.polygons;
+    }
+    // Each rim round its square and back to where it began.
+    for (const auto* rim : {box::topRim, box::bottomRim}) {
+        Element e;
+        e.polyline = true;
+        e.first = static_cast<std::uint32_t>(m.corners.size());
+        e.count = 5;
+        e.colour = rgb(box::green);
+        for (int i = 0; i <= 4; ++i) {
+            m.corners.push_back(pointIndex(&m, rim[i % 4]));
+            m.cornerColours.push_back(e.colour);
+        }
+        m.elements.push_back(e);
+    }
+    return m;
+}
+
+} // namespace
+
+const Mesh& box()
+{
+    static const Mesh made = makeBox();
+    return made;
+}
+
+Mesh fromObj(const obj::Model& model, std::string name)
+{
+    Mesh m;
+    m.name = std::move(name);
+    m.id = nextId();
+    // The bounding box of the points the elements use: an unused vertex
+    // does not move the model.
+    std::vector<bool> used(model.positions.size(), false);
+    for (const std::uint32_t c : model.corners) {
+        used[c] = true;
+    }
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    bool any = false;
+    for (std::size_t i = 0; i < model.positions.size(); ++i) {
+        if (!used[i]) {
+            continue;
+        }
+        const obj::Vec3& p = model.positions[i];
+        const double v[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = any ? std::min(low[k], v[k]) : v[k];
+            high[k] = any ? std::max(high[k], v[k]) : v[k];
+        }
+        any = true;
+    }
+    const double extent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    const double scale = extent > 0 ? boxEdge / extent : 1.0;
+    const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    m.points.reserve(model.positions.size());
+    for (const obj::Vec3& p : model.positions) {
+        m.points.push_back({static_cast<float>((p.x - centre[0]) * scale),
+                            static_cast<float>((p.y - centre[1]) * scale),
+                            static_cast<float>((p.z - centre[2]) * scale)});
+    }
+    m.corners = model.corners;
+    m.cornerColours.resize(model.corners.size());
+    m.elements.reserve(model.elements.size());
+    for (const obj::Element& source : model.elements) {
+        Element e;
+        e.polyline = source.kind == obj::Kind::Polyline;
+        e.first = source.first;
+        e.count = source.count;
+        e.colour = {source.colour.r, source.colour.g, source.colour.b};
+        e.line = source.line;
+        std::fill_n(m.cornerColours.begin() + static_cast<std::ptrdiff_t>(source.first), source.count, e.colour);
+        m.polygons += e.polyline ? 0 : 1;
+        m.elements.push_back(e);
+    }
+    return m;
+}
+
+bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
+{
+    std::string text, error;
+    if (!obj::readFile(path, &text, &error)) {
+        report->push_back(path + ": error: cannot read it: " + error);
+        return false;
+    }
+    const obj::Model model = obj::read(text, obj::materialsBeside(path));
+    for (const obj::Diagnostic& d : model.diagnostics) {
+        report->push_back(obj::format(path, d));
+    }
+    if (!model.ok) {
+        return false;
+    }
+    *out = fromObj(model, path.substr(path.find_last_of('/') + 1));
+    return true;
+}
+
+bool loadReporting(const std::string& path, Mesh* out)
+{
+    std::vector<std::string> report;
+    const bool read = load(path, out, &report);
+    for (const std::string& line : report) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return read;
+}
+
+} // namespace mesh

@@ -1,0 +1,71 @@
+// What a renderer draws: polygons of three or more corners, each with one
+// colour, and polylines, in the order they are drawn.
+//
+// The demo's box is one mesh (box()); a model read from an OBJ file is
+// another (fromObj()), placed where the box is and turned as the box turns.
+// A renderer draws a polygon as a fan of triangles from its first corner,
+// and a polyline segment by segment as written. No GL here.
+#ifndef QUELVOR_MESH_H
+#define QUELVOR_MESH_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "obj.h"
+
+namespace mesh {
+
+using Point = std::array<float, 3>;
+using Rgb = std::array<float, 3>;
+
+struct Element {
+    bool polyline = false;
+    std::uint32_t first = 0; // its corners are Mesh::corners[first, first + count)
+    std::uint32_t count = 0;
+    Rgb colour{}; // a polygon's flat colour, a polyline's colour
+    int line = 0; // the line of the file it was read from (0: the box)
+};
+
+struct Mesh {
+    std::string name; // "box", or the file's name without its folder
+    std::vector<Point> points;
+    std::vector<std::uint32_t> corners; // indices into points
+    // Beside corners: the colour each corner is issued in. A model's
+    // polygon has its one colour at every corner; the box's right face
+    // keeps its two green corners, as the demo's quad strip issues them.
+    std::vector<Rgb> cornerColours;
+    std::vector<Element> elements; // in drawing order
+    std::uint32_t polygons = 0;
+    // Different for every mesh made, so that a renderer that keeps a mesh's
+    // vertices knows when it is handed another.
+    std::uint64_t id = 0;
+};
+
+// The demo's box: its four faces in the order drawn, each as GL forms its
+// quad from the demo's calls (box::faceQuads), then its two rims as closed
+// polylines.
+const Mesh& box();
+
+// The box's edge: a model's largest extent is scaled to it.
+constexpr double boxEdge = 20;
+
+// A model read from an OBJ file (obj::read, without errors), placed where
+// the box is: centred on the centre of its bounding box and scaled so that
+// its largest extent is the box's edge. A model whose points all coincide
+// is only moved.
+Mesh fromObj(const obj::Model& model, std::string name);
+
+// Reads the OBJ file at `path` (its materials from beside it) and places it
+// as fromObj does, named after the file. Every finding goes into *report as
+// a line, FILE:LINE: warning: ... (or error:). False, and *out untouched,
+// when the file cannot be read or is refused.
+bool load(const std::string& path, Mesh* out, std::vector<std::string>* report);
+
+// The same for a program: every finding printed on stderr.
+bool loadReporting(const std::string& path, Mesh* out);
+
+} // namespace mesh
+
+#endif
