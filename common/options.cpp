@@ -107,6 +107,11 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         if (!parseLayers(value, &o->layers)) {
             *why = "--layers '" + value + "' is not none or a list of normals, winding, outside, view-test, hidden";
         }
+    } else if (flag == "--model") {
+        if (value.empty()) {
+            *why = "--model needs the name of an OBJ file";
+        }
+        o->modelPath = value;
     } else {
         return false;
     }
@@ -117,6 +122,9 @@ const char programVersion[] = QUELVOR_VERSION;
 
 const char sharedUsage[] =
     "  --size WxH                     window size in pixels, each side 1..8192 (default 400x400)\n"
+    "  --model FILE.obj               a model of your own in the box's place, centred and scaled\n"
+    "                                 to the box's size (its .mtl read from beside it); bad\n"
+    "                                 input: the file's error lines, and exit status 2\n"
     "settings (the demo's by default):\n"
     "  --culling back|front|none      faces culled (default back)\n"
     "  --front-face ccw|cw            winding of a front face (default ccw)\n"

@@ -36,16 +36,18 @@ struct SharedOptions {
     std::vector<double> angles; // as given, in order
     Settings settings;
     Renderer renderer = Renderer::Fixed;
-    unsigned layers = 0; // LayerBits
+    unsigned layers = 0;               // LayerBits
+    std::string modelPath;             // --model: "" for the demo's box
+    const mesh::Mesh* model = nullptr; // read from modelPath by the program
 
     // The frame these options ask for at one angle (degrees, as drawn).
     FrameParams frameAt(double angle) const
     {
-        return FrameParams{width, height, static_cast<float>(angle), settings, 0, 0, layers};
+        return FrameParams{width, height, static_cast<float>(angle), settings, 0, 0, layers, OutsideView::Inset, model};
     }
 };
 
-// Takes --size, --angle, --renderer, --layers and the settings. Returns false when
+// Takes --size, --angle, --renderer, --layers, --model and the settings. Returns false when
 // `flag` is none of them; else true, with *why "" or the one-line refusal.
 bool parseSharedOption(const std::string& flag, const std::string& value, SharedOptions* options, std::string* why);
 

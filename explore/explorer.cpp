@@ -6,6 +6,8 @@
 
 #include "describe.h"
 #include "layers.h"
+#include "mesh.h"
+#include "model_frame.h"
 #include "options.h"
 
 namespace {
@@ -238,6 +240,11 @@ std::string Explorer::flipHint() const
 
 std::string Explorer::facesLine() const
 {
+    if (model != nullptr) {
+        const ModelFrame mf = modelFrame(frame(400, 400));
+        return "model " + model->name + ": " + std::to_string(mf.faces.size()) + " faces, " + std::to_string(mf.drawn) +
+               " drawn, " + std::to_string(mf.culled) + " culled";
+    }
     const FrameDescription d = describeFrame(frame(400, 400));
     const auto names = [](const std::vector<std::string>& list) {
         std::string text;
@@ -273,5 +280,6 @@ std::vector<std::string> Explorer::helpLines() const
 
 FrameParams Explorer::frame(int width, int height) const
 {
-    return FrameParams{width, height, static_cast<float>(angle()), settings, viewYaw, viewPitch, layers};
+    return FrameParams{width,     height, static_cast<float>(angle()), settings, viewYaw,
+                       viewPitch, layers, OutsideView::Inset,          model};
 }

@@ -30,6 +30,7 @@ struct Explorer {
     double viewYaw = 0;   // degrees about the screen's vertical, from dragging
     double viewPitch = 0; // degrees about the screen's horizontal
     bool quit = false;
+    const mesh::Mesh* model = nullptr; // --model: drawn in the box's place
 
     double angle() const { return step * static_cast<double>(quarters); }
 
@@ -69,7 +70,9 @@ struct Explorer {
 
 private:
     std::string flipHint() const;
-    std::string facesLine() const; // "drawn: top, right    culled: bottom, front"
+    // "drawn: top, right    culled: bottom, front"; for a model, counted:
+    // "model cube.obj: 12 faces, 6 drawn, 6 culled".
+    std::string facesLine() const;
     void turnBy(long quarterSteps, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting

@@ -9,16 +9,18 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "explorer.h"
 #include "fixed_frame.h"
 #include "glut_header.h"
+#include "mesh.h"
 #include "options.h"
 #include "render.h"
 
 namespace {
 
-const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [settings]\n"
+const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [--model FILE.obj] [settings]\n"
                      "The box turns by the clock while the keys and the mouse change how it is drawn.\n"
                      "The same explorer as one web page to open in a browser: " QUELVOR_PAGE_PATH "\n"
                      "once installed (docs/quelvor.html in the source).\n"
@@ -183,6 +185,15 @@ int main(int argc, char** argv)
     }
     windowWidth = options.width;
     windowHeight = options.height;
+    // A model of the student's own: its findings on the terminal, and no
+    // window when it is refused.
+    static mesh::Mesh model; // drawn for as long as the window is open
+    if (!options.modelPath.empty()) {
+        if (!mesh::loadReporting(options.modelPath, &model)) {
+            return 2;
+        }
+        state.model = &model;
+    }
 
     openDemoWindow("quelvor-explore", "Quelvor explorer", windowWidth, windowHeight);
     state.settings = options.settings;

@@ -7,11 +7,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "explorer.h"
 #include "frame_check.h"
 #include "frame_model.h"
 #include "gl_state.h"
+#include "mesh.h"
+#include "mesh_model.h"
+#include "obj.h"
 #include "offscreen.h"
 #include "render.h"
 
@@ -54,6 +58,36 @@ TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPict
             }
         }
     }
+}
+
+// With a model, the explorer draws it in the box's place, under the keys'
+// settings and both renderers, as the model of polygons predicts; the
+// overlay counts its faces.
+TEST(ExplorerRenderTest, AModelIsDrawnInTheBoxsPlaceAndItsFacesCounted)
+{
+    std::string text, error;
+    const std::string path = QUELVOR_SOURCE_DIR "/docs/models/cube-split-wrong.obj";
+    ASSERT_TRUE(obj::readFile(path, &text, &error)) << error;
+    mesh::Mesh model;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::load(path, &model, &report));
+    const meshmodel::Model expected = meshmodel::readObj(text);
+    Explorer e;
+    e.model = &model;
+    e.start(30, true, 0);
+    e.key('h', 0);
+    for (const char* pressed : {"", "c", "c", "f", "d", "g", "p", "d"}) {
+        for (const char* k = pressed; *k; ++k) {
+            e.key(static_cast<unsigned char>(*k), 0);
+        }
+        const Image frame = drawn(e, 400, 400);
+        ASSERT_EQ(glErrors(), "");
+        const meshmodel::Verdict v = meshmodel::compare(meshmodel::predict(expected, 400, 400, 30, e.settings), frame);
+        EXPECT_TRUE(v.ok()) << "after '" << pressed << "' (" << describeChanges(e.settings) << ", "
+                            << settingName(e.renderer) << " renderer): " << v.first;
+    }
+    const std::vector<std::string> status = e.statusLines();
+    EXPECT_EQ(status.back().rfind("model cube-split-wrong.obj: 12 faces, ", 0), 0u) << status.back();
 }
 
 TEST(ExplorerRenderTest, TheOverlayDrawsInTheCornersOnlyAndRestoresTheState)

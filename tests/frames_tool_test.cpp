@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +229,73 @@ TEST_F(FramesToolTest, TheShaderRendererWritesSheetsAndGifsThatMatchTheModel)
 }
 
 // cmake --install puts the programs into PREFIX/bin, and they run from there.
+// --model: a student's own model in the box's place. The box's own OBJ
+// file draws the box's frame; a closed cube is counted face by face; a bad
+// file is refused with its lines and nothing written.
+TEST_F(FramesToolTest, AModelOfYourOwnIsDrawnInTheBoxsPlaceAndABadOneIsRefused)
+{
+    const std::string models = QUELVOR_SOURCE_DIR "/docs/models/";
+    const std::string out = dir + "/box.png";
+    const Outcome drawn = run({"--model", models + "box.obj", "--size", "517x333", "--angle", "30", "--out", out});
+    ASSERT_TRUE(drawn.exited && drawn.status == 0) << drawn.stderrText;
+    EXPECT_EQ(drawn.stderrText, "") << "the box's file has nothing to warn of";
+    Image frame;
+    std::string error;
+    ASSERT_TRUE(readPng(out, &frame, &error)) << error;
+    const Comparison c = compareFrame(model::predict(517, 333, 30), frame);
+    EXPECT_TRUE(c.ok()) << c.firstProblem;
+
+    // The cube's outward sides: under back culling, those facing the
+    // viewer are drawn, showing their front side; with culling off, the
+    // others are drawn too, showing their back side.
+    for (const char* culling : {"back", "none"}) {
+        const Outcome words = run({"--model", models + "cube.obj", "--angle", "30", "--culling", culling, "--describe"},
+                                  {{"DISPLAY", Process::unset}});
+        ASSERT_TRUE(words.exited && words.status == 0) << words.stderrText;
+        std::istringstream line(words.stdoutText);
+        std::string angle, drawnList, culledList;
+        line >> angle >> drawnList >> culledList;
+        std::string sentences;
+        std::getline(line, sentences);
+        const auto count = [](const std::string& list) {
+            const std::string names = list.substr(list.find('=') + 1);
+            return names == "-" ? 0 : 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
+        };
+        const int shown = count(drawnList), culled = count(culledList);
+        if (std::string(culling) == "back") {
+            EXPECT_EQ(shown + culled, 6) << words.stdoutText;
+            EXPECT_GE(shown, 2) << words.stdoutText;
+            EXPECT_LE(shown, 3) << words.stdoutText;
+            EXPECT_NE(sentences.find("The model cube.obj, 6 faces: " + std::to_string(shown) + " drawn, " +
+                                     std::to_string(shown) +
+                                     " of them showing their front side and 0 their back side. " +
+                                     std::to_string(culled) + " culled, as their back side faces the viewer."),
+                      std::string::npos)
+                << sentences;
+        } else {
+            EXPECT_EQ(shown, 6) << words.stdoutText;
+            EXPECT_NE(sentences.find("6 drawn"), std::string::npos) << sentences;
+            EXPECT_NE(sentences.find("Culling is off."), std::string::npos) << sentences;
+        }
+    }
+
+    // Refused: the error lines as a compiler prints them, exit status 2.
+    const std::string bad = dir + "/bad.obj";
+    std::ofstream(bad) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n";
+    const Outcome refused = run({"--model", bad, "--angle", "0", "--out", dir + "/bad.png"});
+    EXPECT_TRUE(refused.exited && refused.status == 2) << refused.stderrText;
+    EXPECT_EQ(refused.stderrText.rfind(bad + ":4: error: ", 0), 0u) << refused.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad.png"));
+    // The explorer refuses it the same way, before it opens a window.
+    Process explore({QUELVOR_EXPLORE, "--model", bad}, {{"DISPLAY", Process::unset}});
+    const Outcome notOpened = explore.wait(60);
+    EXPECT_TRUE(notOpened.exited && notOpened.status == 2) << notOpened.stderrText;
+    EXPECT_EQ(notOpened.stderrText.rfind(bad + ":4: error: ", 0), 0u) << notOpened.stderrText;
+    const Outcome missing = run({"--model", dir + "/absent.obj", "--angle", "0", "--out", dir + "/bad.png"});
+    EXPECT_TRUE(missing.exited && missing.status == 2) << missing.stderrText;
+    EXPECT_NE(missing.stderrText.find("absent.obj: error: cannot read it"), std::string::npos) << missing.stderrText;
+}
+
 TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
 {
     const std::string prefix = dir + "/prefix";

@@ -7,6 +7,7 @@
 //   quelvor-frames --culling none --angle 30 --out outside.png
 //   quelvor-frames --size 300x300 --turn 2 --gif turn.gif
 //   quelvor-frames --turn 30 --describe              (what each frame shows, in words)
+//   quelvor-frames --model docs/models/torus-turned.obj --culling none --angle 30 --out torus.png
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "gif.h"
 #include "glut_header.h"
 #include "image.h"
+#include "mesh.h"
 #include "offscreen.h"
 #include "options.h"
 #include "settings.h"
@@ -42,7 +44,7 @@ constexpr long long maxSheetPixels = 64LL * 1024 * 1024;
 
 const char usage[] =
     "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
-    "                      [--gif FILE.gif [--delay MS]] [settings]\n"
+    "                      [--gif FILE.gif [--delay MS]] [--model FILE.obj] [settings]\n"
     "  --angle DEG    spin angle in degrees, any finite number; may be given more than once\n"
     "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
     "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"
@@ -337,7 +339,16 @@ std::unique_ptr<VirtualDisplay> displayForDrawing()
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(argc, argv);
+    Options o = parse(argc, argv);
+    // A model of the student's own: its findings on stderr, and nothing
+    // drawn when it is refused.
+    mesh::Mesh model;
+    if (!o.modelPath.empty()) {
+        if (!mesh::loadReporting(o.modelPath, &model)) {
+            return 2;
+        }
+        o.model = &model;
+    }
     const std::vector<std::string> outputs = outputPaths(o);
     for (const std::string& path : outputs) {
         checkWritable(path);
@@ -394,8 +405,10 @@ int main(int argc, char** argv)
             const int top = static_cast<int>(i / columns) * cellHeight;
             paste(sheet, frame, left, top);
             const bool smooth = o.settings.shading == Shading::Smooth;
-            paste(sheet, label(o.width, angleText(angle, o.settings), facesFilled(frame, smooth)), left,
-                  top + o.height);
+            // A model's faces are counted; the box's are named from the frame.
+            const std::string second =
+                o.model != nullptr ? std::to_string(words.drawn.size()) + " faces drawn" : facesFilled(frame, smooth);
+            paste(sheet, label(o.width, angleText(angle, o.settings), second), left, top + o.height);
         }
     }
     if (!o.sheet.empty()) {

@@ -1,0 +1,125 @@
+// A model drawn in the box's place: the box itself, read from its OBJ file
+// in every form exporters write, must draw the box's frames under every
+// setting with flat shading, in both projections, with both renderers,
+// judged by the picture model as the box's own frames are; and closed
+// models (cubes, a torus) are judged pixel by pixel over a turn by the
+// model that knows polygons in general (mesh_model.h).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "box_variants.h"
+#include "frame_check.h"
+#include "frame_model.h"
+#include "mesh.h"
+#include "mesh_model.h"
+#include "obj.h"
+#include "offscreen.h"
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::string text, error;
+    EXPECT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
+    return text;
+}
+
+struct Shape {
+    int width, height;
+};
+
+TEST(ModelSweep, TheBoxReadFromObjDrawsTheBoxsFramesUnderEveryFlatSetting)
+{
+    const std::string materials = readText(QUELVOR_SOURCE_DIR "/docs/models/box.mtl");
+    const Shape shapes[] = {{400, 400}, {517, 333}};
+    const float angles[] = {30, 150, 222.5f, 300};
+    long frames = 0, judged = 0;
+    for (const BoxVariant& v : boxVariants(readText(QUELVOR_SOURCE_DIR "/docs/models/box.obj"))) {
+        const obj::Model read =
+            obj::read(v.text, [&](const std::string&) { return std::optional<std::string>(materials); });
+        ASSERT_TRUE(read.ok) << v.what;
+        const mesh::Mesh model = mesh::fromObj(read, "box.obj");
+        for (const Renderer renderer : {Renderer::Fixed, Renderer::Shader}) {
+            for (int i = 0; i < settingsCombinations; ++i) {
+                const Settings settings = settingsCombination(i);
+                if (settings.shading != Shading::Flat) {
+                    continue; // a model's face has one colour: smooth shading is flat for it
+                }
+                for (std::size_t a = 0; a < std::size(angles); ++a) {
+                    const Shape& s = shapes[(a + static_cast<std::size_t>(i)) % 2];
+                    FrameParams frame{s.width, s.height, angles[a], settings};
+                    frame.model = &model;
+                    const Image actual = renderFrame(frame, renderer);
+                    ASSERT_EQ(glErrors(), "") << v.what;
+                    const Comparison c = compareFrame(model::predict(s.width, s.height, angles[a], settings), actual);
+                    ++frames;
+                    judged += c.pixelsChecked;
+                    ASSERT_TRUE(c.ok()) << v.what << ", " << settingName(renderer) << " renderer, " << s.width << "x"
+                                        << s.height << " at " << angles[a] << " deg, "
+                                        << (describeChanges(settings).empty() ? "the demo's settings"
+                                                                              : describeChanges(settings))
+                                        << ": " << c.pixelsWrong << " of " << c.pixelsChecked << " pixels and "
+                                        << c.samplesWrong << " of " << c.samplesChecked
+                                        << " rim samples differ from the model; first: " << c.firstProblem;
+                }
+            }
+        }
+    }
+    std::printf("the box read from OBJ: %ld frames judged, %ld pixels\n", frames, judged);
+    EXPECT_GT(judged, frames * 100000L) << "the model judged next to nothing";
+}
+
+// The closed models among the samples, both renderers, every flat setting,
+// the turn in 5 degree steps spread over the settings.
+TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
+{
+    const Shape shapes[] = {{400, 400}, {517, 333}};
+    for (const char* name : {"cube.obj", "cube-split-wrong.obj", "torus-turned.obj"}) {
+        const std::string text = readText(std::string(QUELVOR_SOURCE_DIR "/docs/models/") + name);
+        const obj::Model read = obj::read(text);
+        ASSERT_TRUE(read.ok) << name;
+        const mesh::Mesh model = mesh::fromObj(read, name);
+        const meshmodel::Model expected = meshmodel::readObj(text);
+        for (const Renderer renderer : {Renderer::Fixed, Renderer::Shader}) {
+            long frames = 0, pixels = 0, judged = 0, facesDrawn = 0;
+            for (int i = 0; i < settingsCombinations; ++i) {
+                const Settings settings = settingsCombination(i);
+                if (settings.shading != Shading::Flat) {
+                    continue;
+                }
+                for (int k = 0; k < 6; ++k) {
+                    const float angle = static_cast<float>((5 * i + 60 * k) % 360);
+                    const Shape& s = shapes[static_cast<std::size_t>(k % 2)];
+                    FrameParams frame{s.width, s.height, angle, settings};
+                    frame.model = &model;
+                    const Image actual = renderFrame(frame, renderer);
+                    ASSERT_EQ(glErrors(), "") << name;
+                    const meshmodel::Picture picture = meshmodel::predict(expected, s.width, s.height, angle, settings);
+                    const meshmodel::Verdict v = meshmodel::compare(picture, actual);
+                    ++frames;
+                    pixels += static_cast<long>(picture.judged.size());
+                    judged += v.checked;
+                    facesDrawn += picture.facesDrawn;
+                    ASSERT_TRUE(v.ok()) << name << ", " << settingName(renderer) << " renderer, " << s.width << "x"
+                                        << s.height << " at " << angle << " deg, "
+                                        << (describeChanges(settings).empty() ? "the demo's settings"
+                                                                              : describeChanges(settings))
+                                        << ": " << v.wrong << " of " << v.checked
+                                        << " pixels differ from the model; first: " << v.first;
+                }
+            }
+            std::printf("%s, %s renderer: %ld frames, %.1f%% of pixels judged, %.1f faces drawn a frame\n", name,
+                        settingName(renderer), frames,
+                        100.0 * static_cast<double>(judged) / static_cast<double>(pixels),
+                        static_cast<double>(facesDrawn) / static_cast<double>(frames));
+            EXPECT_GT(static_cast<double>(judged) / static_cast<double>(pixels), 0.9) << name;
+            EXPECT_GT(facesDrawn, frames) << name << ": the model drew next to nothing";
+        }
+    }
+}
+
+} // namespace
