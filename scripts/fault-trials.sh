@@ -23,6 +23,7 @@ perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Fixed'
 shader_perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Shader'
 flips='Renderers/RendererSweep.EveryFlip*/Fixed'
 layers='LayersTest.*'
+models='ModelSweep.*'
 
 # name | file | sed expression | sweep
 faults=(
@@ -55,6 +56,8 @@ faults=(
   "flip: the front face's flag flips the right face too|fixed/fixed_frame.cpp|s/(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i/(flip \& (1u << (f == 3 ? 2 : f))) != 0 ? box::flippedCorner(i) : i/|$flips"
   "flip: the strip's other face lost when one of its faces is flipped|fixed/fixed_frame.cpp|s/(stripKept ? 2u : 4u)/(stripKept ? 2u : 3u)/|$flips"
   "layers: the hidden parts drawn where the rim shows|common/layers.cpp|s/        if (!wins(by, 4)) {/        if (wins(by, 4)) {/|$layers"
+  "model: not centred before scaling|common/mesh.cpp|s/static_cast<float>((p.x - centre\[0\]) \* scale)/static_cast<float>(p.x * scale - centre[0])/|$models"
+  "model: a face's material colour taken from the next face|common/obj.cpp|s/const int m = elementMaterial_\[i\];/const int m = elementMaterial_[std::min(i + 1, elementMaterial_.size() - 1)];/|$models"
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/draw.hatch(corners, rgb(mistakeColour));/draw.hatch(screenCorners(m, frame, (f + 1) % 4), rgb(mistakeColour));/|$layers"
 )
 

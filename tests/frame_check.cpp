@@ -93,9 +93,10 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual, 
     }
     // Every class but a gradient has one colour over the frame: looked up
     // once here rather than asked of the model for each pixel.
+    // (Index 0 holds the background's, index f + 1 face f's.)
     std::array<model::Rgb8, model::FaceCount + 1> flat{};
-    for (int cls = model::background; cls < model::FaceCount; ++cls) {
-        flat[static_cast<std::size_t>(cls + 1)] = model::colourAt(expected, static_cast<std::int8_t>(cls), 0, 0);
+    for (std::size_t k = 0; k < flat.size(); ++k) {
+        flat[k] = model::colourAt(expected, static_cast<std::int8_t>(static_cast<int>(k) - 1), 0, 0);
     }
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
@@ -108,7 +109,8 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual, 
             ++c.pixelsChecked;
             const std::uint8_t* p = actual.at(x, y);
             const bool gradient = cls == model::Right && expected.rightGradient;
-            const model::Rgb8 want = gradient ? colourOf(expected, cls, x, y) : flat[static_cast<std::size_t>(cls + 1)];
+            const std::size_t slot = cls < 0 ? 0 : static_cast<std::size_t>(cls) + 1; // background or face
+            const model::Rgb8 want = gradient ? colourOf(expected, cls, x, y) : flat[slot];
             if (!(gradient ? matches(expected, cls, p, want) : sameColour(p, want))) {
                 if (c.pixelsWrong++ == 0) {
                     c.firstProblem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
