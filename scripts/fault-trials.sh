@@ -2,7 +2,8 @@
 # Shows that the sweeps bite: plants one fault at a time in a copy of the
 # sources, rebuilds the sweep against it and expects the sweep to report a
 # frame that differs from the model (for the layers: a frame that shows
-# what the model says it must not). Any other failure (a build that breaks,
+# what the model says it must not; for the winding rule and its fix, the
+# model tests: a mesh whose faces to turn, or whose fixed file, is wrong). Any other failure (a build that breaks,
 # an X server that does not start) is a failed trial, not a catch.
 # Two trials at a time, one on each core; takes a few minutes; prints one
 # line per fault with the sweep's verdict and how long the rebuild and the
@@ -24,6 +25,8 @@ shader_perspective='Renderers/RendererSweep.EveryFrameOfATurnInPerspective*/Shad
 flips='Renderers/RendererSweep.EveryFlip*/Fixed'
 layers='LayersTest.*'
 models='ModelSweep.*'
+# A filter may name another test program of build/tests first: PROGRAM:FILTER.
+winding='model_tests:Winding*.*'
 
 # name | file | sed expression | sweep
 faults=(
@@ -56,6 +59,8 @@ faults=(
   "flip: the front face's flag flips the right face too|fixed/fixed_frame.cpp|s/(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i/(flip \& (1u << (f == 3 ? 2 : f))) != 0 ? box::flippedCorner(i) : i/|$flips"
   "flip: the strip's other face lost when one of its faces is flipped|fixed/fixed_frame.cpp|s/(stripKept ? 2u : 4u)/(stripKept ? 2u : 3u)/|$flips"
   "layers: the hidden parts drawn where the rim shows|common/layer_hidden.cpp|s/        if (!wins(by, 4)) {/        if (wins(by, 4)) {/|$layers"
+  "winding: neighbours agreeing when they run along the edge the same way|common/winding.cpp|s/const bool same = u.forward == v.forward;/const bool same = u.forward != v.forward;/|$winding"
+  "winding: the fix turning a face as (d, c, ..., a)|common/winding.h|s/return i + 1 == n ? i : n - 2 - i;/return n - 1 - i;/|$winding"
   "model: not centred before scaling|common/mesh.cpp|s/static_cast<float>((p.x - centre\[0\]) \* scale)/static_cast<float>(p.x * scale - centre[0])/|$models"
   "model: a face's material colour taken from the next face|common/obj.cpp|s/const int m = elementMaterial_\[i\];/const int m = elementMaterial_[std::min(i + 1, elementMaterial_.size() - 1)];/|$models"
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
@@ -68,13 +73,13 @@ faults=(
 # answers for every file a trial did not change, the restored ones too;
 # but warnings are not errors: a planted fault may leave a variable unused.
 lanes=2
-prepare_lane() { # LANE: copies and builds the sources, prints the clean binary's checksum
-  local copy=$work/lane$1/src
+prepare_lane() { # LANE: copies and builds the sources, keeps each test program's checksum beside them
+  local copy=$work/lane$1/src program
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
   (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default -DQUELVOR_WERROR=OFF) &&
-    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null &&
-    md5sum <"$copy/build/tests/sweep_tests"
+    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests model_tests >/dev/null &&
+    for program in sweep_tests model_tests; do md5sum <"$copy/build/tests/$program" >"$copy/build/$program.md5"; done
 }
 
 # Every file a trial writes gets a later time stamp than any before it in
@@ -87,9 +92,13 @@ write_stamped() { # COPY FILE: stamps the file in the copy
 }
 
 # One trial: prints its verdict, "caught: ..." or what went wrong.
-trial() { # COPY CLEAN-CHECKSUM ENTRY
-  local copy=$1 clean=$2 name file expr filter out mismatch started=$SECONDS built
-  IFS='|' read -r name file expr filter <<<"$3"
+trial() { # COPY ENTRY
+  local copy=$1 name file expr filter out mismatch started=$SECONDS built program=sweep_tests
+  IFS='|' read -r name file expr filter <<<"$2"
+  if [[ $filter == *:* ]]; then
+    program=${filter%%:*}
+    filter=${filter#*:}
+  fi
   cp "$file" "$copy/$file"
   sed -i "$expr" "$copy/$file"
   write_stamped "$copy" "$file"
@@ -97,16 +106,16 @@ trial() { # COPY CLEAN-CHECKSUM ENTRY
     echo "FAULT NOT PLANTED: $name (the sed expression no longer matches $file)"
     return
   fi
-  if ! CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests >/dev/null 2>&1; then
+  if ! CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target "$program" >/dev/null 2>&1; then
     echo "BUILD FAILED: $name"
-  elif built=$((SECONDS - started)) && [ "$(md5sum <"$copy/build/tests/sweep_tests")" = "$clean" ]; then
-    echo "TRIAL FAILED (the planted fault did not change the sweep's binary): $name"
+  elif built=$((SECONDS - started)) && [ "$(md5sum <"$copy/build/tests/$program")" = "$(cat "$copy/build/$program.md5")" ]; then
+    echo "TRIAL FAILED (the planted fault did not change $program): $name"
   else
     # The first wrong frame ends the trial: no later test of the filter runs.
     # The sweeps draw every 16th frame of each turn, still under every
     # setting, flip, projection and window shape: a trial needs the path
     # the fault lies on, not every quarter degree (./test.sh draws those).
-    out=$(QUELVOR_SWEEP_STRIDE=16 xvfb-run -a -s "-noreset" "$copy/build/tests/sweep_tests" --gtest_filter="$filter" \
+    out=$(QUELVOR_SWEEP_STRIDE=16 xvfb-run -a -s "-noreset" "$copy/build/tests/$program" --gtest_filter="$filter" \
       --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
@@ -134,10 +143,10 @@ trial() { # COPY CLEAN-CHECKSUM ENTRY
 }
 
 run_lane() { # LANE: every lanes-th fault from the LANE-th, each verdict into its own file
-  local copy=$work/lane$1/src clean i
-  clean=$(prepare_lane "$1") || { echo "fault-trials: the unchanged sources do not build" >"$work/lane$1/failed"; return; }
+  local copy=$work/lane$1/src i
+  prepare_lane "$1" >/dev/null || { echo "fault-trials: the unchanged sources do not build" >"$work/lane$1/failed"; return; }
   for ((i = $1; i < ${#faults[@]}; i += lanes)); do
-    trial "$copy" "$clean" "${faults[$i]}" >"$work/verdict-$i"
+    trial "$copy" "${faults[$i]}" >"$work/verdict-$i"
   done
 }
 
