@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "box.h"
+#include "winding.h"
 
 namespace mesh {
 
@@ -127,6 +128,21 @@ Mesh fromObj(const obj::Model& model, std::string name)
     return m;
 }
 
+bool read(const std::string& text, const std::string& label, const std::string& name,
+          const obj::MaterialReader& readMaterials, Mesh* out, std::vector<std::string>* report)
+{
+    const obj::Model model = obj::read(text, readMaterials);
+    for (const obj::Diagnostic& d : model.diagnostics) {
+        report->push_back(obj::format(label, d));
+    }
+    if (!model.ok) {
+        return false;
+    }
+    *out = fromObj(model, name);
+    out->woundWrong = winding::analyse(model).toTurn;
+    return true;
+}
+
 bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
 {
     std::string text, error;
@@ -134,25 +150,17 @@ bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
         report->push_back(path + ": error: cannot read it: " + error);
         return false;
     }
-    const obj::Model model = obj::read(text, obj::materialsBeside(path));
-    for (const obj::Diagnostic& d : model.diagnostics) {
-        report->push_back(obj::format(path, d));
-    }
-    if (!model.ok) {
-        return false;
-    }
-    *out = fromObj(model, path.substr(path.find_last_of('/') + 1));
-    return true;
+    return read(text, path, path.substr(path.find_last_of('/') + 1), obj::materialsBeside(path), out, report);
 }
 
 bool loadReporting(const std::string& path, Mesh* out)
 {
     std::vector<std::string> report;
-    const bool read = load(path, out, &report);
+    const bool loaded = load(path, out, &report);
     for (const std::string& line : report) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    return read;
+    return loaded;
 }
 
 } // namespace mesh

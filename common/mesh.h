@@ -38,6 +38,8 @@ struct Mesh {
     std::vector<Rgb> cornerColours;
     std::vector<Element> elements; // in drawing order
     std::uint32_t polygons = 0;
+    // The faces quelvor-winding would turn (counted by read and load).
+    std::uint32_t woundWrong = 0;
     // Different for every mesh made, so that a renderer that keeps a mesh's
     // vertices knows when it is handed another.
     std::uint64_t id = 0;
@@ -57,8 +59,15 @@ constexpr double boxEdge = 20;
 // is only moved.
 Mesh fromObj(const obj::Model& model, std::string name);
 
-// Reads the OBJ file at `path` (its materials from beside it) and places it
-// as fromObj does, named after the file. Every finding goes into *report as
+// Reads OBJ text (its materials from `readMaterials`), places it as fromObj
+// does and counts the faces wound against their neighbours. Findings go into
+// *report as lines that begin with `label`; false, and *out untouched, when
+// the text is refused.
+bool read(const std::string& text, const std::string& label, const std::string& name,
+          const obj::MaterialReader& readMaterials, Mesh* out, std::vector<std::string>* report);
+
+// Reads the OBJ file at `path` (its materials from beside it) as read does,
+// named after the file. Every finding goes into *report as
 // a line, FILE:LINE: warning: ... (or error:). False, and *out untouched,
 // when the file cannot be read or is refused.
 bool load(const std::string& path, Mesh* out, std::vector<std::string>* report);

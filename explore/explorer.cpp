@@ -137,6 +137,13 @@ bool Explorer::key(unsigned char key, double nowMs)
         viewPitch = 0;
         rebase(nowMs);
         return true;
+    case 'm':
+        // The next model, after the last one the box again.
+        if (models.empty()) {
+            return false;
+        }
+        shownModel = shownModel + 1 < static_cast<int>(models.size()) ? shownModel + 1 : -1;
+        return true;
     case 'q':
     case 27: // Escape
         quit = true;
@@ -240,10 +247,10 @@ std::string Explorer::flipHint() const
 
 std::string Explorer::facesLine() const
 {
-    if (model != nullptr) {
+    if (const mesh::Mesh* m = model()) {
         const ModelFrame mf = modelFrame(frame(400, 400));
-        return "model " + model->name + ": " + std::to_string(mf.faces.size()) + " faces, " + std::to_string(mf.drawn) +
-               " drawn, " + std::to_string(mf.culled) + " culled";
+        return "model " + m->name + ": " + std::to_string(mf.faces.size()) + " faces, " + std::to_string(mf.drawn) +
+               " drawn, " + std::to_string(mf.culled) + " culled, " + std::to_string(m->woundWrong) + " wound wrong";
     }
     const FrameDescription d = describeFrame(frame(400, 400));
     const auto names = [](const std::vector<std::string>& list) {
@@ -275,11 +282,18 @@ std::vector<std::string> Explorer::statusLines() const
 std::vector<std::string> Explorer::helpLines() const
 {
     return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip",
-            "n w o v e layers, drag, r reset, h hide, q quit"};
+            std::string("n w o v e layers, drag, r reset, h hide, ") + (models.empty() ? "" : "m model, ") + "q quit"};
+}
+
+const mesh::Mesh* Explorer::model() const
+{
+    return shownModel >= 0 && shownModel < static_cast<int>(models.size())
+               ? models[static_cast<std::size_t>(shownModel)]
+               : nullptr;
 }
 
 FrameParams Explorer::frame(int width, int height) const
 {
     return FrameParams{width,     height, static_cast<float>(angle()), settings, viewYaw,
-                       viewPitch, layers, OutsideView::Inset,          model};
+                       viewPitch, layers, OutsideView::Inset,          model()};
 }

@@ -30,7 +30,13 @@ struct Explorer {
     double viewYaw = 0;   // degrees about the screen's vertical, from dragging
     double viewPitch = 0; // degrees about the screen's horizontal
     bool quit = false;
-    const mesh::Mesh* model = nullptr; // --model: drawn in the box's place
+    // The models m goes through after the box (the student's own, then the
+    // samples), and which one is drawn: -1 for the box.
+    std::vector<const mesh::Mesh*> models;
+    int shownModel = -1;
+
+    // The model drawn in the box's place, or none for the box.
+    const mesh::Mesh* model() const;
 
     double angle() const { return step * static_cast<double>(quarters); }
 
@@ -71,7 +77,7 @@ struct Explorer {
 private:
     std::string flipHint() const;
     // "drawn: top, right    culled: bottom, front"; for a model, counted:
-    // "model cube.obj: 12 faces, 6 drawn, 6 culled".
+    // "model cube.obj: 12 faces, 6 drawn, 6 culled, 6 wound wrong".
     std::string facesLine() const;
     void turnBy(long quarterSteps, double nowMs);
     void rebase(double nowMs);

@@ -7,6 +7,7 @@
 // every machine; paused, it draws only when something changes.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "mesh.h"
 #include "options.h"
 #include "render.h"
+#include "samples.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--pause
                      "                                 the view-direction test's mistakes, what was hidden\n"
                      "  g                              renderer fixed/shader\n"
                      "  h                              hide or show the overlay\n"
+                     "  m                              the next model: yours (--model), the samples, the box\n"
                      "  r                              reset; q or Escape: quit\n"
                      "  drag with the left button      turn the view\n"
                      "\n"
@@ -186,13 +189,28 @@ int main(int argc, char** argv)
     windowWidth = options.width;
     windowHeight = options.height;
     // A model of the student's own: its findings on the terminal, and no
-    // window when it is refused.
-    static mesh::Mesh model; // drawn for as long as the window is open
+    // window when it is refused. Then the samples, for m to go through.
+    static std::vector<mesh::Mesh> models; // drawn for as long as the window is open
     if (!options.modelPath.empty()) {
-        if (!mesh::loadReporting(options.modelPath, &model)) {
+        models.emplace_back();
+        if (!mesh::loadReporting(options.modelPath, &models.back())) {
             return 2;
         }
-        state.model = &model;
+        state.shownModel = 0;
+    }
+    for (const samples::Sample& sample : samples::all()) {
+        const auto boxMaterials = [](const std::string&) {
+            return std::optional<std::string>(samples::boxMaterials());
+        };
+        std::vector<std::string> findings; // the samples have none: the tests read them
+        models.emplace_back();
+        if (!mesh::read(samples::toObj(sample.mesh), sample.name, std::string(sample.name) + ".obj", boxMaterials,
+                        &models.back(), &findings)) {
+            models.pop_back();
+        }
+    }
+    for (const mesh::Mesh& m : models) {
+        state.models.push_back(&m);
     }
 
     openDemoWindow("quelvor-explore", "Quelvor explorer", windowWidth, windowHeight);

@@ -73,7 +73,8 @@ TEST(ExplorerRenderTest, AModelIsDrawnInTheBoxsPlaceAndItsFacesCounted)
     ASSERT_TRUE(mesh::load(path, &model, &report));
     const meshmodel::Model expected = meshmodel::readObj(text);
     Explorer e;
-    e.model = &model;
+    e.models = {&model};
+    e.shownModel = 0;
     e.start(30, true, 0);
     e.key('h', 0);
     for (const char* pressed : {"", "c", "c", "f", "d", "g", "p", "d"}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explorer.h"
+#include "mesh.h"
 
 namespace {
 
@@ -311,6 +312,38 @@ TEST(ExplorerTest, TheOverlayNamesTheFacesDrawnAndCulled)
     e.key('c', 0);
     e.key('c', 0);
     EXPECT_EQ(e.statusLines().back(), "drawn: top, bottom, front, right    culled: none");
+}
+
+// m goes through the models and back to the box; the overlay names the
+// model shown, counts its faces and the faces wound wrong.
+TEST(ExplorerTest, MGoesThroughTheModelsAndBackToTheBox)
+{
+    const std::string open = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
+    const std::string turned = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nf 1 2 3\nf 1 4 3\nf 4 3 5\n";
+    mesh::Mesh first, second;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::read(open, "square", "square.obj", {}, &first, &report));
+    ASSERT_TRUE(mesh::read(turned, "turned", "turned.obj", {}, &second, &report));
+    EXPECT_EQ(first.woundWrong, 0u);
+    EXPECT_EQ(second.woundWrong, 1u) << "of three faces in a row, the middle one against both";
+
+    Explorer e;
+    e.start(30, true, 0);
+    EXPECT_FALSE(e.key('m', 0)) << "without models, m changes nothing";
+    EXPECT_EQ(e.helpLines().back().find("m model"), std::string::npos);
+    e.models = {&first, &second};
+    EXPECT_NE(e.helpLines().back().find("m model"), std::string::npos);
+    const char* expected[] = {"model square.obj: 2 faces, ", "model turned.obj: 3 faces, ", "drawn: "};
+    const mesh::Mesh* shown[] = {&first, &second, nullptr};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(e.key('m', 0));
+        EXPECT_EQ(e.model(), shown[i % 3]) << "after " << i + 1 << " presses";
+        EXPECT_EQ(e.frame(400, 400).model, shown[i % 3]);
+        EXPECT_EQ(e.statusLines().back().rfind(expected[i % 3], 0), 0u) << e.statusLines().back();
+    }
+    e.key('m', 0);
+    e.key('m', 0);
+    EXPECT_NE(e.statusLines().back().find(" culled, 1 wound wrong"), std::string::npos) << e.statusLines().back();
 }
 
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)
