@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "probe.h"
 
@@ -191,4 +193,17 @@ Image differencePicture(const model::Prediction& expected, const Image& actual)
         }
     }
     return picture;
+}
+
+int sweepStride()
+{
+    static const int stride = [] {
+        const char* text = std::getenv("QUELVOR_SWEEP_STRIDE");
+        const int n = text ? std::atoi(text) : 1;
+        if (n > 1) {
+            std::printf("sweeps: every %dth frame (QUELVOR_SWEEP_STRIDE=%d)\n", n, n);
+        }
+        return n > 1 ? n : 1;
+    }();
+    return stride;
 }

@@ -35,4 +35,13 @@ Comparison compareFrame(const model::Prediction& expected, const Image& actual, 
 Image expectedPicture(const model::Prediction& expected);
 Image differencePicture(const model::Prediction& expected, const Image& actual);
 
+// Every how many frames of each sweep are drawn. The g++ suite draws every
+// one (1, the default) and judges every pixel the clock can produce. Under
+// the sanitizers the sweeps are there to run every code path (every
+// setting, flip, projection, renderer and window shape) at a tenth of the
+// speed, and QUELVOR_SWEEP_STRIDE=N draws every Nth frame of each, starting
+// a little later for each shape and setting so that together they still
+// spread over the turn.
+int sweepStride();
+
 #endif

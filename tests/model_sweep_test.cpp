@@ -38,7 +38,9 @@ TEST(ModelSweep, TheBoxReadFromObjDrawsTheBoxsFramesUnderEveryFlatSetting)
     const Shape shapes[] = {{400, 400}, {517, 333}};
     const float angles[] = {30, 150, 222.5f, 300};
     long frames = 0, judged = 0;
+    int variant = 0;
     for (const BoxVariant& v : boxVariants(readText(QUELVOR_SOURCE_DIR "/docs/models/box.obj"))) {
+        ++variant;
         const obj::Model read =
             obj::read(v.text, [&](const std::string&) { return std::optional<std::string>(materials); });
         ASSERT_TRUE(read.ok) << v.what;
@@ -50,6 +52,10 @@ TEST(ModelSweep, TheBoxReadFromObjDrawsTheBoxsFramesUnderEveryFlatSetting)
                     continue; // a model's face has one colour: smooth shading is flat for it
                 }
                 for (std::size_t a = 0; a < std::size(angles); ++a) {
+                    // Under a sweep stride (the sanitizers), one angle a setting.
+                    if (sweepStride() > 1 && a != static_cast<std::size_t>(i + variant) % std::size(angles)) {
+                        continue;
+                    }
                     const Shape& s = shapes[(a + static_cast<std::size_t>(i)) % 2];
                     FrameParams frame{s.width, s.height, angles[a], settings};
                     frame.model = &model;
@@ -74,7 +80,8 @@ TEST(ModelSweep, TheBoxReadFromObjDrawsTheBoxsFramesUnderEveryFlatSetting)
 }
 
 // The closed models among the samples, both renderers, every flat setting,
-// the turn in 5 degree steps spread over the settings.
+// the turn in 5 degree steps spread over the settings (under a sweep
+// stride, one angle a setting: every setting, the turn in 30 degree steps).
 TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
 {
     const Shape shapes[] = {{400, 400}, {517, 333}};
@@ -92,6 +99,10 @@ TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
                     continue;
                 }
                 for (int k = 0; k < 6; ++k) {
+                    // Under a sweep stride (the sanitizers), one angle a setting.
+                    if (sweepStride() > 1 && k != i % 6) {
+                        continue;
+                    }
                     const float angle = static_cast<float>((5 * i + 60 * k) % 360);
                     const Shape& s = shapes[static_cast<std::size_t>(k % 2)];
                     FrameParams frame{s.width, s.height, angle, settings};

@@ -18,26 +18,6 @@
 
 namespace {
 
-// Every how many frames of each sweep are drawn. The g++ suite draws every
-// one (1, the default) and judges every pixel the clock can produce. Under
-// the sanitizers the sweeps are there to run every code path (every
-// setting, flip, projection, renderer and window shape) at a tenth of the
-// speed, and QUELVOR_SWEEP_STRIDE=N draws every Nth frame of each, starting
-// a little later for each shape and setting so that together they still
-// spread over the turn.
-int sweepStride()
-{
-    static const int stride = [] {
-        const char* text = std::getenv("QUELVOR_SWEEP_STRIDE");
-        const int n = text ? std::atoi(text) : 1;
-        if (n > 1) {
-            std::printf("sweeps: every %dth frame (QUELVOR_SWEEP_STRIDE=%d)\n", n, n);
-        }
-        return n > 1 ? n : 1;
-    }();
-    return stride;
-}
-
 struct Shape {
     int width, height;
 };

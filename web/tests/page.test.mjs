@@ -610,21 +610,26 @@ describe('one picture in every engine', () => {
     try {
       const layers = 'normals,winding,outside,view-test,hidden';
       let compared = 0;
-      for (const projection of ['ortho', 'perspective']) {
-        for (const angle of [30, 150, 250]) {
-          const query = 'embed&paused&angle=' + angle + '&projection=' + projection + '&' + layers.replace(/,/g, '&');
-          const shots = [];
-          for (const b of [browser, chromium]) {
-            await withPage({ width: 400, height: 400 }, async (page) => {
-              await load(page, query);
-              shots.push(await screenshot(page));
-            }, b);
+      // One page in each browser, loaded afresh for each frame.
+      await withPage({ width: 400, height: 400 }, async (page) => {
+        await withPage({ width: 400, height: 400 }, async (other) => {
+          for (const projection of ['ortho', 'perspective']) {
+            for (const angle of [30, 150, 250]) {
+              const query = 'embed&paused&angle=' + angle + '&projection=' + projection + '&' +
+                layers.replace(/,/g, '&');
+              const shots = [];
+              for (const p of [page, other]) {
+                await load(p, query);
+                shots.push(await screenshot(p));
+              }
+              const verdict = sameAcrossEngines(shots[0], shots[1], 400, 400, angle, { projection, layers });
+              assert.ok(verdict.ok, projection + ' at ' + angle + ' deg, ' + name + ' against Chromium: ' +
+                verdict.line);
+              ++compared;
+            }
           }
-          const verdict = sameAcrossEngines(shots[0], shots[1], 400, 400, angle, { projection, layers });
-          assert.ok(verdict.ok, projection + ' at ' + angle + ' deg, ' + name + ' against Chromium: ' + verdict.line);
-          ++compared;
-        }
-      }
+        }, chromium);
+      }, browser);
       console.log('frames the same in Chromium and ' + name + ': ' + compared);
     } finally {
       await chromium.close();
