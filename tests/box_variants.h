@@ -4,10 +4,22 @@
 #ifndef QUELVOR_BOX_VARIANTS_H
 #define QUELVOR_BOX_VARIANTS_H
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "obj.h"
+
+// A file's text; a failure to read it is the test's.
+inline std::string readText(const std::string& path)
+{
+    std::string text, error;
+    EXPECT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
+    return text;
+}
 
 struct BoxVariant {
     std::string what;

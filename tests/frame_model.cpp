@@ -281,32 +281,6 @@ Vec3 toModel(const Vec3& eye, double angleDeg)
     return rotate(rotate(eye, {1, 0, 0}, 30.0), {s, s, s}, -angleDeg);
 }
 
-// Window (x, y) back to eye-space x and y in the plane through the box's
-// centre, where both projections span the same 50 units.
-void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
-{
-    const double aspect = static_cast<double>(width) / height;
-    const double hx = width > height ? halfView * aspect : halfView;
-    const double hy = width > height ? halfView : halfView / aspect;
-    *ex = (2.0 * x / width - 1.0) * hx;
-    *ey = (2.0 * y / height - 1.0) * hy;
-}
-
-// Of two fragments at one pixel, does the one at eye z `candidate`, drawn
-// later, replace the one at `held`? The depth test keeps the first of equals.
-bool replaces(DepthOrder depth, double candidate, double held)
-{
-    switch (depth) {
-    case DepthOrder::Reversed:
-        return candidate < held; // the farther wins
-    case DepthOrder::Usual:
-        return candidate > held; // the nearer wins
-    case DepthOrder::Off:
-        return true; // the later wins
-    }
-    return true;
-}
-
 } // namespace
 
 namespace {
@@ -592,6 +566,32 @@ std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, i
         c = toWindow(toEye(c, angleDeg), width, height, projection);
     }
     return out;
+}
+
+// Window (x, y) back to eye-space x and y in the plane through the box's
+// centre, where both projections span the same 50 units.
+void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
+{
+    const double aspect = static_cast<double>(width) / height;
+    const double hx = width > height ? halfView * aspect : halfView;
+    const double hy = width > height ? halfView : halfView / aspect;
+    *ex = (2.0 * x / width - 1.0) * hx;
+    *ey = (2.0 * y / height - 1.0) * hy;
+}
+
+// Of two fragments at one pixel, does the one at eye z `candidate`, drawn
+// later, replace the one at `held`? The depth test keeps the first of equals.
+bool replaces(DepthOrder depth, double candidate, double held)
+{
+    switch (depth) {
+    case DepthOrder::Reversed:
+        return candidate < held; // the farther wins
+    case DepthOrder::Usual:
+        return candidate > held; // the nearer wins
+    case DepthOrder::Off:
+        return true; // the later wins
+    }
+    return true;
 }
 
 } // namespace model

@@ -59,6 +59,14 @@ constexpr double eyeZ = 40.0;
 // the plane through the box's centre, less nearer the eye and more beyond.
 Vec3 toWindow(const Vec3& eye, int width, int height, Projection projection = Projection::Ortho);
 
+// Window (x, y) back to eye-space x and y in the plane through the box's
+// centre, where both projections span the same 50 units.
+void toEyeXY(double x, double y, int width, int height, double* ex, double* ey);
+
+// Of two fragments at one pixel, does the one at eye z `candidate`, drawn
+// later, replace the one at `held`? The depth test keeps the first of equals.
+bool replaces(DepthOrder depth, double candidate, double held);
+
 // How far the face's inner side is turned toward the viewer: positive while
 // it is. Orthographic, the z of the inward normal in eye space (the viewer
 // looks along -z); in perspective, the cosine between the inward normal and

@@ -19,7 +19,6 @@ constexpr Rgb8 palette[] = {{230, 159, 0}, {86, 180, 233}, {0, 158, 115},   {240
                             {0, 114, 178}, {213, 94, 0},   {204, 121, 167}, {191, 191, 191}};
 
 constexpr double modelEdge = 20;    // a model's largest extent, placed
-constexpr double halfView = 25;     // half the view across its shorter side
 constexpr double bandRadius = 1.0;  // pixels this close to an edge are not judged
 constexpr double sliverPixels = 50; // a triangle smaller than this may go either way: its edges get a band
 
@@ -35,17 +34,6 @@ struct Triangle {
     Vec3 win[3];
     double area = 0; // window pixels, positive counter-clockwise
 };
-
-// Window (x, y) to eye-space x and y on the plane z = 0 through the box's
-// centre, where both projections span 50 units across the shorter side.
-void toEyeXY(double x, double y, int width, int height, double* ex, double* ey)
-{
-    const double aspect = static_cast<double>(width) / height;
-    const double hx = width > height ? halfView * aspect : halfView;
-    const double hy = width > height ? halfView : halfView / aspect;
-    *ex = (2.0 * x / width - 1.0) * hx;
-    *ey = (2.0 * y / height - 1.0) * hy;
-}
 
 // Eye-space z where the pixel's ray meets the triangle's plane: straight
 // along -z in the orthographic view, from the eye in perspective.
@@ -63,13 +51,6 @@ double depthAt(const Triangle& t, Projection projection, double ex, double ey)
     const double s = (n.x * (a.x - eye.x) + n.y * (a.y - eye.y) + n.z * (a.z - eye.z)) /
                      (n.x * along.x + n.y * along.y + n.z * along.z);
     return eye.z + s * along.z;
-}
-
-// Of two fragments, does the later one, at eye z `later`, replace the one
-// held at `held`? The depth test keeps the first of equals.
-bool replaces(DepthOrder depth, double later, double held)
-{
-    return depth == DepthOrder::Reversed ? later < held : depth == DepthOrder::Usual ? later > held : true;
 }
 
 void band(Picture* p, const Vec3& a, const Vec3& b)
@@ -194,11 +175,11 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
                         continue;
                     }
                     double ex = 0, ey = 0;
-                    toEyeXY(px, py, width, height, &ex, &ey);
+                    model::toEyeXY(px, py, width, height, &ex, &ey);
                     const double z = depthAt(t, settings.projection, ex, ey);
                     const std::size_t i =
                         static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-                    if (!held[i] || replaces(settings.depth, z, heldZ[i])) {
+                    if (!held[i] || model::replaces(settings.depth, z, heldZ[i])) {
                         held[i] = true;
                         heldZ[i] = z;
                         p.colour[i] = f.colour;

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::string text, error;
-    EXPECT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
-    return text;
-}
-
 TEST(Mesh, TheBoxIsItsFourFacesAsDrawnThenItsTwoRims)
 {
     const mesh::Mesh& m = mesh::box();

@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::string text, error;
-    EXPECT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
-    return text;
-}
-
 struct Shape {
     int width, height;
 };
