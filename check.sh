@@ -7,14 +7,15 @@
 #     compile commands), and the suite run in it, its sweeps at every 16th
 #     frame: every path under the sanitizers, while ./test.sh judges every
 #     frame;
-#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
-#   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
+#   - the two-minute soak of the real demo (on the g++ build of ./test.sh),
+#     with the next four steps run beside it at the lowest priority;
+#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
 #   - the web page (./build-web.sh), the same file as docs/quelvor.html, in
-#     chromium, firefox and WebKit;
+#     chromium, firefox and WebKit, once the soak has ended;
 #   - the benchmark, built and run once, briefly (figures only; nothing is
 #     asserted).
 # Each step's wall time is printed as it ends, and a table of them all at
@@ -80,37 +81,47 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web|committed-page') ||
   fail_tests build-asan "the suite failed under the sanitizers"
 
+step "fault trials: every planted fault caught by a sweep"
+scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
+
+step "the build for the soak, the wine test and the package's tools, g++"
+build_preset default >/dev/null || fail "the build failed"
+# The soak's demo spends most of its time waiting for its timer (a third of
+# the two cores), so the next four steps run beside it, at the lowest
+# priority: the demo and its X server get a core whenever they wake (its tick
+# rate held within 1% with both cores otherwise busy at that priority).
+step_beside "soak: two minutes of the real demo" timeout 300 build/tests/soak_tests
+
 step "fuzzing: the OBJ reader and the winding fix for half a minute"
 # Seeded with the sample models; libFuzzer stops at the first crash, leak or
 # broken promise and leaves the input that caused it in build-asan/fuzz/.
 rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
 (cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
+  nice -n 19 ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
   >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
 grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
 
-step "fault trials: every planted fault caught by a sweep"
-scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
-
-step "soak: two minutes of the real demo"
-build_preset default >/dev/null || fail "the build failed"
-(cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
-
 step "Windows: the cross-built quelvor.exe under wine"
-./build-windows.sh || fail "the Windows build failed"
-(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
+nice -n 19 ./build-windows.sh || fail "the Windows build failed"
+(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" nice -n 19 ctest --verbose -L wine) ||
   fail_tests build "the Windows build did not pass under wine"
 
 step "the Debian package: built, lintian, installed, run, purged"
-scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
+nice -n 19 scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
 step "the web page: built, and the same file as docs/quelvor.html"
-./build-web.sh || fail "the web page did not build"
+nice -n 19 ./build-web.sh || fail "the web page did not build"
 # The committed page is this one byte for byte, so the browsers' tests of
 # the built page are its tests too (./test.sh -L committed-page runs them on
 # docs/quelvor.html itself, for a page that came from elsewhere).
 cmp -s build-web/quelvor.html docs/quelvor.html ||
   fail "docs/quelvor.html is not the page ./build-web.sh makes now: copy build-web/quelvor.html over it"
+
+# The browsers are not started before the soak has ended: the page's clock
+# and first-frame tests measure time.
+step_beside_wait || fail "the soak failed (its output is above)"
+
+step "packages for the browser tests"
 need_packages "the browser tests" chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi ||
   fail "could not install chromium, firefox-esr and WebKitGTK's driver"
 if ! command -v npm >/dev/null 2>&1; then need_packages "the browser tests" nodejs npm || fail "could not install npm"; fi

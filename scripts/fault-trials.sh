@@ -13,6 +13,12 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 . scripts/common.sh
+# One X server for every trial of both lanes (each trial's own xvfb-run -a
+# could pick the same free display number as the other lane's at the same
+# moment).
+if ! display_reachable; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -115,8 +121,7 @@ trial() { # COPY ENTRY
     # The sweeps draw every 16th frame of each turn, still under every
     # setting, flip, projection and window shape: a trial needs the path
     # the fault lies on, not every quarter degree (./test.sh draws those).
-    out=$(QUELVOR_SWEEP_STRIDE=16 xvfb-run -a -s "-noreset" "$copy/build/tests/$program" --gtest_filter="$filter" \
-      --gtest_fail_fast 2>&1)
+    out=$(QUELVOR_SWEEP_STRIDE=16 "$copy/build/tests/$program" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
     # Here-strings, not pipes: grep -q stops reading at its first match, and
