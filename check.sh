@@ -9,7 +9,7 @@
 #     frame;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh),
-#     with the next four steps run beside it at the lowest priority;
+#     with the next four steps run beside it on idle time only;
 #   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
@@ -27,6 +27,9 @@ cd "$(dirname "$0")" || exit 1
 trap steps_done EXIT
 
 fail() { echo "check.sh: $*" >&2; exit 1; }
+# Runs a command only on time no other process wants (SCHED_IDLE): beside
+# the soak, it must not slow the demo down.
+idle() { chrt --idle 0 "$@"; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -86,10 +89,9 @@ scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
 step "the build for the soak, the wine test and the package's tools, g++"
 build_preset default >/dev/null || fail "the build failed"
-# The soak's demo spends most of its time waiting for its timer (a third of
-# the two cores), so the next four steps run beside it, at the lowest
-# priority: the demo and its X server get a core whenever they wake (its tick
-# rate held within 1% with both cores otherwise busy at that priority).
+# The soak's demo spends most of its time waiting for its timer (it keeps a
+# third of the two cores busy), so the next four steps run beside it on idle
+# time only: the demo and its X server get a core whenever they wake.
 step_beside "soak: two minutes of the real demo" timeout 300 build/tests/soak_tests
 
 step "fuzzing: the OBJ reader and the winding fix for half a minute"
@@ -97,20 +99,20 @@ step "fuzzing: the OBJ reader and the winding fix for half a minute"
 # broken promise and leaves the input that caused it in build-asan/fuzz/.
 rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
 (cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  nice -n 19 ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
+  idle ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
   >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
 grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
 
 step "Windows: the cross-built quelvor.exe under wine"
-nice -n 19 ./build-windows.sh || fail "the Windows build failed"
-(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" nice -n 19 ctest --verbose -L wine) ||
+idle ./build-windows.sh || fail "the Windows build failed"
+(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" idle ctest --verbose -L wine) ||
   fail_tests build "the Windows build did not pass under wine"
 
 step "the Debian package: built, lintian, installed, run, purged"
-nice -n 19 scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
+idle scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
 step "the web page: built, and the same file as docs/quelvor.html"
-nice -n 19 ./build-web.sh || fail "the web page did not build"
+idle ./build-web.sh || fail "the web page did not build"
 # The committed page is this one byte for byte, so the browsers' tests of
 # the built page are its tests too (./test.sh -L committed-page runs them on
 # docs/quelvor.html itself, for a page that came from elsewhere).
