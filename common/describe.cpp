@@ -116,6 +116,18 @@ FrameDescription describeModel(const FrameParams& frame)
         d.sentences +=
             " " + capitalised(count(mf.edgeOn, "face")) + (mf.edgeOn == 1 ? " is" : " are") + " seen edge-on.";
     }
+    // The faces quelvor-winding would turn, and how many culling removes.
+    const mesh::Mesh& m = *frame.model;
+    if (m.woundWrong > 0 && m.turn.size() == mf.faces.size()) {
+        std::size_t culled = 0;
+        for (std::size_t i = 0; i < mf.faces.size(); ++i) {
+            culled += m.turn[i] && mf.faces[i].culled ? 1 : 0;
+        }
+        d.sentences += m.woundWrong == 1 ? std::string(" 1 face is wound against its neighbours") +
+                                               (culled == 1 ? ", and culled now." : "; it is not culled now.")
+                                         : " " + count(m.woundWrong, "face") + " are wound against their neighbours, " +
+                                               std::to_string(culled) + " of them culled now.";
+    }
     return d;
 }
 

@@ -24,6 +24,7 @@ enum LayerBits : unsigned {
     layerOutside = 4,
     layerViewTest = 8,
     layerHidden = 16,
+    layerWoundWrong = 32,
 };
 
 // Where the outside view goes when its layer is on: an inset in the
@@ -44,8 +45,9 @@ struct FrameParams {
     unsigned layers = 0;  // LayerBits; 0 draws the box alone
     OutsideView outside = OutsideView::Inset;
     // A model drawn in the box's place (common/mesh.h), turned as the box
-    // turns; none: the demo's box. The layers show the box only, and are
-    // left out for a model.
+    // turns; none: the demo's box. The wound-wrong layer shows a model's
+    // faces; the other layers show the box only, and are left out for a
+    // model.
     const mesh::Mesh* model = nullptr;
 };
 

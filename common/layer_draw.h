@@ -132,9 +132,25 @@ struct Shapes {
         return clip(a, b, std::array<Point2, 4>{lo, Point2{hi[0], lo[1]}, hi, Point2{lo[0], hi[1]}});
     }
 
-    // Parallel lines at 45 degrees over a convex quad, hatchSpacing apart,
-    // each with a black line beside it so that it reads on any colour.
-    void hatch(const std::array<Point2, 4>& quad, const Rgb& c) const
+    // A line `width` pixels wide, as two triangles.
+    void band(const Point2& a, const Point2& b, double width, const Rgb& c) const
+    {
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        if (length < 1e-9) {
+            return;
+        }
+        const double nx = -(b[1] - a[1]) / length * width / 2, ny = (b[0] - a[0]) / length * width / 2;
+        const Point2 a0 = {a[0] + nx, a[1] + ny}, a1 = {a[0] - nx, a[1] - ny};
+        const Point2 b0 = {b[0] + nx, b[1] + ny}, b1 = {b[0] - nx, b[1] - ny};
+        triangle(a0, a1, b1, c);
+        triangle(a0, b1, b0, c);
+    }
+
+    // Parallel lines at 45 degrees over a convex polygon, hatchSpacing
+    // apart, each with a black line beside it so that it reads on any
+    // colour.
+    template <std::size_t N>
+    void hatch(const std::array<Point2, N>& quad, const Rgb& c) const
     {
         double lo = 1e300, hi = -1e300;
         for (const Point2& p : quad) {
@@ -218,6 +234,9 @@ void hiddenLayer(const LayerShapes& shapes, const Shapes& draw);
 
 // The outside view: in its inset, or alone in the frame.
 void outsideLayer(const FrameParams& frame, const Shapes& draw);
+
+// A model's faces wound against their neighbours (frame.model).
+void woundWrongLayer(const FrameParams& frame, const Shapes& draw);
 
 } // namespace layer
 

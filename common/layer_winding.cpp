@@ -10,13 +10,14 @@ namespace layer {
 
 namespace {
 
+// Closer than labelGap pixels: two numbers side by side would read as one.
 bool overlap(const LayerShapes::Label& a, const LayerShapes::Label& b)
 {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    return a.x0 < b.x1 + labelGap && b.x0 < a.x1 + labelGap && a.y0 < b.y1 + labelGap && b.y0 < a.y1 + labelGap;
 }
 
 // Where a corner's number goes: inside its face, a quarter of the way from
-// the corner to the centre; if that box would cover a number placed before,
+// the corner to the centre; if that box would come near a number placed before,
 // further along that way or nearer the corner, then anywhere round the
 // corner, nearest first.
 LayerShapes::Label placeLabel(const Point2& corner, const Point2& centre, double scale,

@@ -1,7 +1,7 @@
 // The layers' shapes, in window pixels: each face's verdicts worked out
 // once, then each layer the frame asks for, in a file of its own
 // (layer_normals.cpp, layer_view_test.cpp, layer_winding.cpp,
-// layer_hidden.cpp, layer_outside.cpp).
+// layer_hidden.cpp, layer_outside.cpp; for a model, layer_wound_wrong.cpp).
 #include "layers.h"
 
 #include <algorithm>
@@ -32,6 +32,13 @@ LayerShapes layerShapes(const FrameParams& frame)
     using namespace layer;
     LayerShapes out;
     const Shapes draw{&out};
+    if (frame.model != nullptr) {
+        // The outside view shows the box only: alone, it is empty.
+        if ((frame.layers & layerWoundWrong) != 0 && frame.outside != OutsideView::Alone) {
+            woundWrongLayer(frame, draw);
+        }
+        return out;
+    }
     const Mat4 m = frameMatrix(frame);
     const FaceCorners corners = faceVerdicts(frame, m, &out);
     if (frame.outside == OutsideView::Alone) {

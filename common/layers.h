@@ -20,7 +20,12 @@
 //  - hidden: what the depth test (or, without it, the draw order) hid: each
 //    part of a rim that lost, dotted in a colour of its own, and each part
 //    of a drawn face that another face covers, outlined dotted in the
-//    face's own colour.
+//    face's own colour;
+//  - wound-wrong, for a student's model (frame.model): each face that
+//    quelvor-winding would turn hatched in red while drawn, whichever side
+//    shows, or outlined dashed in red while culled; and each edge along
+//    which two neighbours run the same way (and so disagree) drawn thick.
+//    The layers above show the box, and are left out for a model.
 //
 // Which faces are culled is decided as GL decides it: by the sign of the
 // quad's area on the screen, the front-face rule and the culling mode. That
@@ -63,7 +68,7 @@ struct LayerShapes {
     std::array<Face, 4> faces{};
 
     // The boxes of the corner numbers, in window pixels, edges on whole
-    // pixels: no two overlap.
+    // pixels: no two come closer than labelGap.
     struct Label {
         int face, corner;
         double x0, y0, x1, y1;
@@ -112,11 +117,16 @@ constexpr double edgeOnPixels = 1;
 constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
 // The view-direction test's mistakes: red, unlike any face, rim or arrow.
 constexpr float mistakeColour[3] = {1.0f, 0.1f, 0.1f};
+// Pixels of the picture left at least between two corner numbers' boxes.
+constexpr double labelGap = 3;
 // Pixels between the lines of the hatching over a face wrongly culled.
 constexpr double hatchSpacing = 7;
 // The hidden parts of the rims: dotted in light blue, unlike the green rims,
 // every face and the other layers.
 constexpr float hiddenRimColour[3] = {0.45f, 0.8f, 1.0f};
+// The width in pixels of an edge along which a model's neighbouring faces
+// disagree (on a black band a pixel wider each side).
+constexpr double seamWidth = 3;
 // Dots of the hidden parts: pixels drawn, then left out.
 constexpr double dotOn = 3;
 constexpr double dotOff = 3;

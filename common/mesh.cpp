@@ -139,7 +139,13 @@ bool read(const std::string& text, const std::string& label, const std::string& 
         return false;
     }
     *out = fromObj(model, name);
-    out->woundWrong = winding::analyse(model).toTurn;
+    winding::Analysis analysis = winding::analyse(model);
+    out->woundWrong = analysis.toTurn;
+    out->turn = std::move(analysis.turn);
+    for (const winding::Seam& s : analysis.seams) {
+        const obj::Element& e = model.elements[model.faces[s.face]];
+        out->seams.push_back({model.corners[e.first + s.corner], model.corners[e.first + (s.corner + 1) % e.count]});
+    }
     return true;
 }
 

@@ -38,8 +38,13 @@ struct Mesh {
     std::vector<Rgb> cornerColours;
     std::vector<Element> elements; // in drawing order
     std::uint32_t polygons = 0;
-    // The faces quelvor-winding would turn (counted by read and load).
+    // The faces quelvor-winding would turn (counted by read and load), and
+    // for each polygon whether it is one of them (empty for the box).
     std::uint32_t woundWrong = 0;
+    std::vector<bool> turn;
+    // The edges along which two neighbouring polygons run the same way and
+    // so disagree, as the points at their ends (read and load).
+    std::vector<std::array<std::uint32_t, 2>> seams;
     // Different for every mesh made, so that a renderer that keeps a mesh's
     // vertices knows when it is handed another.
     std::uint64_t id = 0;

@@ -79,7 +79,8 @@ bool parseLayers(const std::string& text, unsigned* layers)
                               {"winding", layerWinding},
                               {"outside", layerOutside},
                               {"view-test", layerViewTest},
-                              {"hidden", layerHidden}};
+                              {"hidden", layerHidden},
+                              {"wound-wrong", layerWoundWrong}};
     return parseNameList(text, names, std::size(names), true, layers);
 }
 
@@ -105,7 +106,8 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         take(flag, value, &o->renderer, why);
     } else if (flag == "--layers") {
         if (!parseLayers(value, &o->layers)) {
-            *why = "--layers '" + value + "' is not none or a list of normals, winding, outside, view-test, hidden";
+            *why = "--layers '" + value +
+                   "' is not none or a list of normals, winding, outside, view-test, hidden, wound-wrong";
         }
     } else if (flag == "--model") {
         if (value.empty()) {
@@ -138,5 +140,6 @@ const char sharedUsage[] =
     "                                 (default none)\n"
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
-    "                                 list of normals, winding, outside, view-test, hidden\n"
-    "                                 (default none)\n";
+    "                                 list of normals, winding, outside, view-test, hidden (the\n"
+    "                                 box's), wound-wrong (a model's faces wound against their\n"
+    "                                 neighbours) (default none)\n";

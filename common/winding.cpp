@@ -138,6 +138,9 @@ Analysis analyse(const obj::Model& m)
         const EdgeUse& u = uses[a];
         const EdgeUse& v = uses[b];
         const bool same = u.forward == v.forward;
+        if (same) {
+            out.seams.push_back({u.face, u.corner});
+        }
         neighbours[fill[u.face]++] = {v.face, u.corner, same};
         neighbours[fill[v.face]++] = {u.face, v.corner, same};
     }

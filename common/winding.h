@@ -40,8 +40,16 @@ struct Part {
     bool inwardAsAWhole = false; // closed, consistent, and every face turned
 };
 
+// An edge along which two neighbours run the same way, so that they
+// disagree there: given by one of the two faces and the corner of it where
+// the edge starts.
+struct Seam {
+    std::uint32_t face = 0, corner = 0;
+};
+
 struct Analysis {
     std::vector<bool> turn;                // for each face: to be turned
+    std::vector<Seam> seams;               // in the order of their edges' welded ends
     std::vector<std::uint32_t> partOfFace; // for each face: its part
     std::vector<Part> parts;               // in the order of their first faces
     std::uint32_t toTurn = 0;

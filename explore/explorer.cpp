@@ -121,6 +121,9 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'e':
         layers ^= layerHidden;
         return true;
+    case 'x':
+        layers ^= layerWoundWrong;
+        return true;
     case '1':
     case '2':
     case '3':
@@ -181,6 +184,9 @@ void Explorer::drag(int dx, int dy)
 
 std::string Explorer::hint() const
 {
+    if (const mesh::Mesh* m = model()) {
+        return modelHint(*m);
+    }
     if ((layers & layerViewTest) != 0) {
         // What the layer marks comes first: it changes with the angle.
         std::string mistakes = viewTestMistakes(frame(400, 400));
@@ -245,6 +251,44 @@ std::string Explorer::flipHint() const
            (demoCulling ? ": culling now shows their outer sides" : " round");
 }
 
+std::string Explorer::modelHint(const mesh::Mesh& m) const
+{
+    const ModelFrame mf = modelFrame(frame(400, 400));
+    const std::string count = std::to_string(m.woundWrong) + (m.woundWrong == 1 ? " face" : " faces");
+    if ((layers & layerWoundWrong) != 0) {
+        if (m.woundWrong == 0 && m.seams.empty()) {
+            return "x: every face agrees with its neighbours";
+        }
+        // The lines of the file, the first few; and how many are culled now.
+        std::string lines;
+        std::size_t listed = 0, culled = 0, k = 0;
+        for (const mesh::Element& e : m.elements) {
+            if (e.polyline) {
+                continue;
+            }
+            if (m.turn[k]) {
+                if (listed < 3) {
+                    lines += (listed == 0 ? "" : ", ") + std::to_string(e.line);
+                }
+                ++listed;
+                culled += mf.faces[k].culled ? 1 : 0;
+            }
+            ++k;
+        }
+        if (m.woundWrong == 0) {
+            return "x: thick where neighbours disagree (one-sided: nothing to turn)";
+        }
+        return "x: " + count + " wound wrong (line" + (listed == 1 ? " " : "s ") + lines + (listed > 3 ? ", ..." : "") +
+               "), " + std::to_string(culled) + " culled now";
+    }
+    if ((layers & ~layerWoundWrong) != 0) {
+        return "n w o v e show the box; x shows the model's faces wound wrong";
+    }
+    const std::string shown = std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +
+                              " back sides shown";
+    return m.woundWrong == 0 ? shown + "; c and f change which" : shown + "; x marks " + count + " wound wrong";
+}
+
 std::string Explorer::facesLine() const
 {
     if (const mesh::Mesh* m = model()) {
@@ -282,7 +326,9 @@ std::vector<std::string> Explorer::statusLines() const
 std::vector<std::string> Explorer::helpLines() const
 {
     return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip",
-            std::string("n w o v e layers, drag, r reset, h hide, ") + (models.empty() ? "" : "m model, ") + "q quit"};
+            std::string(models.empty() ? "n w o v e layers, drag, r reset, h hide, "
+                                       : "n w o v e x layers, drag, r reset, h hide, m model, ") +
+                "q quit"};
 }
 
 const mesh::Mesh* Explorer::model() const

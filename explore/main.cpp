@@ -40,6 +40,8 @@ const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--pause
                      "  g                              renderer fixed/shader\n"
                      "  h                              hide or show the overlay\n"
                      "  m                              the next model: yours (--model), the samples, the box\n"
+                     "  x                              a model's faces wound against their neighbours: hatched,\n"
+                     "                                 and thick edges where neighbours disagree\n"
                      "  r                              reset; q or Escape: quit\n"
                      "  drag with the left button      turn the view\n"
                      "\n"

@@ -169,8 +169,8 @@ void drawLayers(const FrameParams& frame)
 
 void drawFixedFrame(const FrameParams& frame)
 {
-    // The layers show the box: a model is drawn without them.
-    const bool layers = frame.layers != 0 && frame.model == nullptr;
+    // For a model only the wound-wrong layer draws (layerShapes).
+    const bool layers = frame.layers != 0;
     if (frame.outside == OutsideView::Alone) {
         // The outside view in place of the box.
         glViewport(0, 0, frame.width, frame.height);

@@ -272,8 +272,8 @@ void BoxRenderer::draw(const FrameParams& f) const
         glEnable(GL_DEPTH_TEST);
     }
 
-    // The layers show the box: a model is drawn without them.
-    const bool layers = f.layers != 0 && f.model == nullptr;
+    // For a model only the wound-wrong layer draws (layerShapes).
+    const bool layers = f.layers != 0;
     if (f.outside == OutsideView::Alone) {
         if (layers) {
             drawLayers(f); // the outside view in place of the box

@@ -90,7 +90,7 @@ const KeyCase keyCases[] = {
     {"2 3 4 flip the others", {k('2'), k('3'), k('4')},                 back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipBottom | flipFront | flipRight},
     {"4 twice unflips",      {k('4'), k('3'), k('4')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipFront},
     {"r clears the flips",   {k('1'), k('4'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
-    {"other keys do nothing", {k('x'), k('C'), k('5'), k('0'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"other keys do nothing", {k('z'), k('C'), k('5'), k('0'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
 };
 // clang-format on
 
@@ -250,6 +250,8 @@ TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
         {"nwovn", layerWinding | layerOutside | layerViewTest},
         {"e", layerHidden},
         {"ee", 0},
+        {"x", layerWoundWrong},
+        {"xex", layerHidden},
     };
     for (const auto& [keys, layers] : cases) {
         Explorer e;
@@ -344,6 +346,20 @@ TEST(ExplorerTest, MGoesThroughTheModelsAndBackToTheBox)
     e.key('m', 0);
     e.key('m', 0);
     EXPECT_NE(e.statusLines().back().find(" culled, 1 wound wrong"), std::string::npos) << e.statusLines().back();
+
+    // x: the faces wound wrong, by the lines of the file; the box's layers
+    // say they show the box.
+    EXPECT_NE(e.helpLines().back().find("n w o v e x layers"), std::string::npos) << e.helpLines().back();
+    // At 30 degrees the two faces that agree show their front sides; the
+    // middle one shows its back side, and back culling removes it.
+    EXPECT_EQ(e.hint(), "2 front and 0 back sides shown; x marks 1 face wound wrong");
+    e.key('x', 0);
+    EXPECT_EQ(e.hint(), "x: 1 face wound wrong (line 7), 1 culled now");
+    e.key('c', 0); // culling front: the face that shows its back side is kept now
+    EXPECT_EQ(e.hint(), "x: 1 face wound wrong (line 7), 0 culled now");
+    e.key('x', 0);
+    e.key('n', 0);
+    EXPECT_EQ(e.hint(), "n w o v e show the box; x shows the model's faces wound wrong");
 }
 
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)

@@ -528,44 +528,53 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
     EXPECT_GT(covered, 10000);
 }
 
-// The corner numbers never cover one another, over a whole turn with every
-// layer on, and their boxes' edges lie on whole pixels; each stays near its
-// corner.
-TEST(LayersTest, NoTwoCornerNumbersOverlapOverATurn)
+// The corner numbers never cover or touch one another (two pixels of the
+// picture at least between them, so that "4" and "3" side by side do not
+// read as "43"), over a whole turn, with the inset and without it, and
+// their boxes' edges lie on whole pixels; each stays near its corner.
+TEST(LayersTest, NoTwoCornerNumbersComeCloserThanTheGapOverATurn)
 {
     Settings perspective;
     perspective.projection = Projection::Perspective;
     Settings flipped;
     flipped.flip = flipRight;
     long moved = 0, labels = 0;
-    for (const Settings& s : {Settings(), perspective, flipped}) {
-        for (int tick = 0; tick < 1440; ++tick) {
-            const double angle = 0.25 * tick;
-            const LayerShapes shapes = layerShapes(frameOf(400, 400, angle, s, allLayers));
-            ASSERT_EQ(shapes.labels.size(), 16u);
-            const auto corners = [&](int face) {
-                return model::faceCornersInWindow(static_cast<model::Face>(face), angle, 400, 400, s.projection);
-            };
-            for (std::size_t i = 0; i < shapes.labels.size(); ++i) {
-                const LayerShapes::Label& a = shapes.labels[i];
-                for (const double edge : {a.x0, a.y0, a.x1, a.y1}) {
-                    ASSERT_EQ(edge, std::floor(edge)) << "a number's box edge off a whole pixel";
+    // With the inset and without it (the numbers go elsewhere), at two sizes.
+    for (const auto& shape : {std::pair{400, allLayers}, std::pair{300, layerNormals | layerWinding}}) {
+        const int side = shape.first; // a plain variable: a lambda below takes it
+        const unsigned layers = shape.second;
+        for (const Settings& s : {Settings(), perspective, flipped}) {
+            for (int tick = 0; tick < 1440; ++tick) {
+                const double angle = 0.25 * tick;
+                const LayerShapes shapes = layerShapes(frameOf(side, side, angle, s, layers));
+                ASSERT_EQ(shapes.labels.size(), 16u);
+                const auto corners = [&](int face) {
+                    return model::faceCornersInWindow(static_cast<model::Face>(face), angle, side, side, s.projection);
+                };
+                for (std::size_t i = 0; i < shapes.labels.size(); ++i) {
+                    const LayerShapes::Label& a = shapes.labels[i];
+                    for (const double edge : {a.x0, a.y0, a.x1, a.y1}) {
+                        ASSERT_EQ(edge, std::floor(edge)) << "a number's box edge off a whole pixel";
+                    }
+                    for (std::size_t j = 0; j < i; ++j) {
+                        const LayerShapes::Label& b = shapes.labels[j];
+                        // The gap along x or along y between the two boxes.
+                        const double gap = std::max({b.x0 - a.x1, a.x0 - b.x1, b.y0 - a.y1, a.y0 - b.y1});
+                        EXPECT_GE(gap, 2) // pixels of the picture between them, whatever the layer's own margin
+                            << "numbers " << a.corner + 1 << " of the " << model::faces[a.face].name << " face and "
+                            << b.corner + 1 << " of the " << model::faces[b.face].name << " face are " << gap
+                            << " pixels apart at " << angle << " deg, " << side << "x" << side << " ("
+                            << describeChanges(s) << ")";
+                    }
+                    // Near its corner: within a third of the way across the face.
+                    const auto q = corners(a.face);
+                    double nearest = 1e300;
+                    for (const model::Vec3& c : q) {
+                        nearest = std::min(nearest, std::hypot((a.x0 + a.x1) / 2 - c.x, (a.y0 + a.y1) / 2 - c.y));
+                    }
+                    moved += nearest > 40 ? 1 : 0;
+                    ++labels;
                 }
-                for (std::size_t j = 0; j < i; ++j) {
-                    const LayerShapes::Label& b = shapes.labels[j];
-                    EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
-                        << "numbers " << a.corner + 1 << " of the " << model::faces[a.face].name << " face and "
-                        << b.corner + 1 << " of the " << model::faces[b.face].name << " face overlap at " << angle
-                        << " deg (" << describeChanges(s) << ")";
-                }
-                // Near its corner: within a third of the way across the face.
-                const auto q = corners(a.face);
-                double nearest = 1e300;
-                for (const model::Vec3& c : q) {
-                    nearest = std::min(nearest, std::hypot((a.x0 + a.x1) / 2 - c.x, (a.y0 + a.y1) / 2 - c.y));
-                }
-                moved += nearest > 40 ? 1 : 0;
-                ++labels;
             }
         }
     }

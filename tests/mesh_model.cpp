@@ -103,16 +103,23 @@ Model readObj(const std::string& text)
     return m;
 }
 
-Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings)
-{
-    Picture p;
-    p.width = width;
-    p.height = height;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    p.colour.assign(pixels, model::black);
-    p.judged.assign(pixels, true);
+namespace {
 
-    // Placement: the bounds of every point a face or a polyline uses.
+// Where a point of the file goes in the eye's space and in the window: the
+// model centred on the bounds of every point a face or a polyline uses, its
+// largest extent modelEdge, turned and projected as the box is.
+struct Placement {
+    Vec3 centre{};
+    double scale = 1;
+    Vec3 place(const Vec3& v, double angleDeg, int width, int height, Projection projection, Vec3* eye) const
+    {
+        *eye = model::toEye({(v.x - centre.x) * scale, (v.y - centre.y) * scale, (v.z - centre.z) * scale}, angleDeg);
+        return model::toWindow(*eye, width, height, projection);
+    }
+};
+
+Placement placement(const Model& m)
+{
     Vec3 low = m.faces.front().corners.front(), high = low;
     const auto grow = [&](const Vec3& v) {
         low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
@@ -125,11 +132,38 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
         std::for_each(l.begin(), l.end(), grow);
     }
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-    const double scale = extent > 0 ? modelEdge / extent : 1.0;
-    const Vec3 centre = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    return {{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2}, extent > 0 ? modelEdge / extent : 1.0};
+}
+
+} // namespace
+
+std::vector<std::vector<Vec3>> facesInWindow(const Model& m, int width, int height, double angleDeg,
+                                             Projection projection)
+{
+    const Placement at = placement(m);
+    std::vector<std::vector<Vec3>> out;
+    Vec3 eye{};
+    for (const Face& f : m.faces) {
+        out.emplace_back();
+        for (const Vec3& v : f.corners) {
+            out.back().push_back(at.place(v, angleDeg, width, height, projection, &eye));
+        }
+    }
+    return out;
+}
+
+Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    p.colour.assign(pixels, model::black);
+    p.judged.assign(pixels, true);
+
+    const Placement at = placement(m);
     const auto place = [&](const Vec3& v, Vec3* eye) {
-        *eye = model::toEye({(v.x - centre.x) * scale, (v.y - centre.y) * scale, (v.z - centre.z) * scale}, angleDeg);
-        return model::toWindow(*eye, width, height, settings.projection);
+        return at.place(v, angleDeg, width, height, settings.projection, eye);
     };
 
     const bool ccwIsFront = settings.frontFace == FrontFace::Ccw;

@@ -46,6 +46,11 @@ struct Picture {
 
 Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings);
 
+// Each face's corners in window pixels (z: depth), as written, placed and
+// projected as predict places them.
+std::vector<std::vector<model::Vec3>> facesInWindow(const Model& m, int width, int height, double angleDeg,
+                                                    Projection projection);
+
 struct Verdict {
     long checked = 0, wrong = 0;
     std::string first; // where the first wrong pixel is, what was expected and what was found

@@ -3,6 +3,7 @@
 // fix it, and get the very same file back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -64,6 +65,44 @@ TEST_P(WindingRule, TurnsExactlyTheseFaces)
     const winding::Analysis a = winding::analyse(m);
     EXPECT_EQ(turnedFaces(a), GetParam().turned) << findings(a);
     EXPECT_EQ(winding::summary(m, a), GetParam().summary) << findings(a);
+}
+
+// Each seam (an edge along which two neighbours run the same way) is an
+// edge of exactly one other face, which runs along it the same way; in a
+// model that can be wound consistently, one of the two is a face to turn and
+// the other is not, and the fixed file has no seam left. A one-sided part
+// keeps at least one.
+TEST_P(WindingRule, SeamsLieExactlyBetweenAFaceToTurnAndOneKept)
+{
+    const obj::Model m = readOk(GetParam().text);
+    const winding::Analysis a = winding::analyse(m);
+    const auto at = [&](std::uint32_t face, std::uint32_t i) {
+        const obj::Element& e = m.elements[m.faces[face]];
+        return m.positions[m.corners[e.first + i % e.count]];
+    };
+    const auto same = [](const obj::Vec3& p, const obj::Vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    for (const winding::Seam& seam : a.seams) {
+        const obj::Vec3 from = at(seam.face, seam.corner), to = at(seam.face, seam.corner + 1);
+        std::vector<std::uint32_t> sameWay;
+        for (std::uint32_t f = 0; f < m.faces.size(); ++f) {
+            for (std::uint32_t i = 0; i < m.elements[m.faces[f]].count; ++i) {
+                if (f != seam.face && same(at(f, i), from) && same(at(f, i + 1), to)) {
+                    sameWay.push_back(f);
+                }
+            }
+        }
+        ASSERT_EQ(sameWay.size(), 1u) << "face " << seam.face + 1 << ", corner " << seam.corner + 1;
+        if (a.oneSided() == 0) {
+            EXPECT_NE(a.turn[seam.face], a.turn[sameWay[0]])
+                << "faces " << seam.face + 1 << " and " << sameWay[0] + 1 << " along a seam";
+        }
+    }
+    if (a.oneSided() == 0) {
+        const obj::Model fixed = readOk(winding::turned(GetParam().text, m, a.turn));
+        EXPECT_TRUE(winding::analyse(fixed).seams.empty());
+    } else {
+        EXPECT_FALSE(a.seams.empty());
+    }
 }
 
 std::string cubeText(const samples::Mesh& mesh)
