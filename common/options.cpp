@@ -70,17 +70,18 @@ bool parseSettingOption(const std::string& flag, const std::string& value, Setti
             *why = "--flip '" + value + "' is not none or a list of top, bottom, front, right, each at most once";
         }
     }
+    if (flag == "--colour") {
+        found = true;
+        take(flag, value, &settings->colour, why);
+    }
     return found;
 }
 
 bool parseLayers(const std::string& text, unsigned* layers)
 {
-    const NamedBit names[] = {{"normals", layerNormals},
-                              {"winding", layerWinding},
-                              {"outside", layerOutside},
-                              {"view-test", layerViewTest},
-                              {"hidden", layerHidden},
-                              {"wound-wrong", layerWoundWrong}};
+    const NamedBit names[] = {{"normals", layerNormals}, {"winding", layerWinding},
+                              {"outside", layerOutside}, {"view-test", layerViewTest},
+                              {"hidden", layerHidden},   {"wound-wrong", layerWoundWrong}};
     return parseNameList(text, names, std::size(names), true, layers);
 }
 
@@ -138,6 +139,8 @@ const char sharedUsage[] =
     "  --flip none|LIST               faces turned inside out (their corners issued the other way\n"
     "                                 round): a comma-separated list of top, bottom, front, right\n"
     "                                 (default none)\n"
+    "  --colour faces|sides           each face in its own colours (default), or in the colour of\n"
+    "                                 the side it shows: front sides blue, back sides vermillion\n"
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
     "                                 list of normals, winding, outside, view-test, hidden (the\n"

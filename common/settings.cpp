@@ -19,6 +19,9 @@ std::string describeChanges(const Settings& s)
     if (s.flip != 0) {
         text += (text.empty() ? "" : ", ") + std::string("flip ") + flipNames(s.flip);
     }
+    if (s.colour != ColourBy::Faces) {
+        text += (text.empty() ? "" : ", ") + std::string("colour ") + settingName(s.colour);
+    }
     return text;
 }
 

@@ -30,6 +30,16 @@ enum class Shading { Flat, Smooth };
 // 40 units from the box's centre (common/view.h).
 enum class Projection { Ortho, Perspective };
 
+// What colours a face: its own colours (the demo), or the side it shows,
+// every front side in one colour and every back side in another, as the
+// face-orientation views of modelling tools show them. The rims and a
+// model's polylines keep their colours.
+enum class ColourBy { Faces, Sides };
+// Blue and vermillion, as Okabe and Ito publish them: told apart by every
+// eye, and unlike the box's own colours.
+constexpr float frontSideColour[3] = {0 / 255.0f, 114 / 255.0f, 178 / 255.0f};
+constexpr float backSideColour[3] = {213 / 255.0f, 94 / 255.0f, 0 / 255.0f};
+
 // Faces turned inside out, as bits in the order the faces are drawn. A
 // flipped face is issued with its corners in the other cyclic order
 // (box::flippedCorner), so its front side is its outer side.
@@ -43,11 +53,12 @@ struct Settings {
     Shading shading = Shading::Flat;
     Projection projection = Projection::Ortho;
     unsigned flip = 0; // FlipBits: none by default
+    ColourBy colour = ColourBy::Faces;
 
     bool operator==(const Settings& o) const
     {
         return culling == o.culling && frontFace == o.frontFace && depth == o.depth && shading == o.shading &&
-               projection == o.projection && flip == o.flip;
+               projection == o.projection && flip == o.flip && colour == o.colour;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -74,6 +85,10 @@ struct SettingNames<Shading> {
 template <>
 struct SettingNames<Projection> {
     static constexpr const char* list[] = {"ortho", "perspective"};
+};
+template <>
+struct SettingNames<ColourBy> {
+    static constexpr const char* list[] = {"faces", "sides"};
 };
 
 template <typename Setting>
@@ -158,7 +173,7 @@ bool parseNameList(const std::string& text, const NamedBit* names, std::size_t c
 std::string listInWords(const std::vector<std::string>& names);
 
 // The settings that differ from the demo's, as "culling none, depth usual,
-// flip right"; "" for the demo's own settings.
+// flip right, colour sides"; "" for the demo's own settings.
 std::string describeChanges(const Settings& s);
 
 // Every combination, the demo's first: 3 x 2 x 3 x 2 x 2 = 72.

@@ -103,6 +103,9 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'g':
         renderer = nextSetting(renderer);
         return true;
+    case 'b':
+        settings.colour = nextSetting(settings.colour);
+        return true;
     case 'h':
         overlay = !overlay;
         return true;
@@ -204,6 +207,10 @@ std::string Explorer::hint() const
         return settings.depth == DepthOrder::Off ? "dotted: what was drawn over by something drawn later"
                                                  : "dotted: what lost at the depth test, where it was";
     }
+    if (settings.colour == ColourBy::Sides) {
+        return settings.culling == Culling::None ? "b: front sides blue, back sides vermillion; none culled"
+                                                 : "b: front sides blue, back sides vermillion";
+    }
     if (settings.flip != 0) {
         return flipHint();
     }
@@ -284,8 +291,9 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
     if ((layers & ~layerWoundWrong) != 0) {
         return "n w o v e show the box; x shows the model's faces wound wrong";
     }
-    const std::string shown = std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +
-                              " back sides shown";
+    const std::string shown =
+        std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +
+        (settings.colour == ColourBy::Sides ? " back sides shown (blue, vermillion)" : " back sides shown");
     return m.woundWrong == 0 ? shown + "; c and f change which" : shown + "; x marks " + count + " wound wrong";
 }
 
@@ -325,7 +333,7 @@ std::vector<std::string> Explorer::statusLines() const
 
 std::vector<std::string> Explorer::helpLines() const
 {
-    return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip",
+    return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip, b sides",
             std::string(models.empty() ? "n w o v e layers, drag, r reset, h hide, "
                                        : "n w o v e x layers, drag, r reset, h hide, m model, ") +
                 "q quit"};

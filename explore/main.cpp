@@ -37,6 +37,8 @@ const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--pause
                      "  1, 2, 3, 4                     turn the top, bottom, front or right face inside out\n"
                      "  n, w, o, v, e                  the layers: normals, winding, outside view,\n"
                      "                                 the view-direction test's mistakes, what was hidden\n"
+                     "  b                              colour each face by the side it shows (front blue,\n"
+                     "                                 back vermillion), or by its own colours\n"
                      "  g                              renderer fixed/shader\n"
                      "  h                              hide or show the overlay\n"
                      "  m                              the next model: yours (--model), the samples, the box\n"

@@ -68,6 +68,26 @@ void applyViewSettings(const FrameParams& frame)
     }
 }
 
+// Colours the polygons that follow by the side they show: lighting with no
+// light at all, each side's material glowing in its colour. Under two-sided
+// lighting GL lights a polygon with its back material when its back side
+// faces the viewer, decided as culling decides it. (The state is put back
+// by pushRenderSettings' glPopAttrib.)
+void beginSidesColour()
+{
+    const GLfloat none[4] = {0, 0, 0, 1};
+    const GLfloat front[4] = {frontSideColour[0], frontSideColour[1], frontSideColour[2], 1};
+    const GLfloat back[4] = {backSideColour[0], backSideColour[1], backSideColour[2], 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    for (const GLenum term : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) {
+        glMaterialfv(GL_FRONT_AND_BACK, term, none);
+    }
+    glMaterialfv(GL_FRONT, GL_EMISSION, front);
+    glMaterialfv(GL_BACK, GL_EMISSION, back);
+    glEnable(GL_LIGHTING);
+}
+
 // The demo's tilt and spin, on top of the current matrix.
 void turnAsTheBox(float angle)
 {
@@ -79,12 +99,16 @@ void turnAsTheBox(float angle)
 // as (c, b, a, d), every corner in the colour it was issued in. A strip
 // cannot hold a reversed quad, so when the front or the right face is
 // flipped the strip's two faces become quads of their own. The draw order
-// stays the demo's: top, bottom, front, right, then the rims.
-void drawFlippedBoxAt(float angle, unsigned flip)
+// stays the demo's: top, bottom, front, right, then the rims. The faces may
+// be coloured by their sides instead; the rims keep their green.
+void drawFlippedBoxAt(float angle, unsigned flip, ColourBy colour)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     turnAsTheBox(angle);
+    if (colour == ColourBy::Sides) {
+        beginSidesColour();
+    }
 
     const bool stripKept = (flip & (flipFront | flipRight)) == 0;
     glBegin(GL_QUADS);
@@ -110,6 +134,9 @@ void drawFlippedBoxAt(float angle, unsigned flip)
         glEnd();
     }
 
+    if (colour == ColourBy::Sides) {
+        glDisable(GL_LIGHTING);
+    }
     glColor3fv(box::green);
     for (const auto* rim : {box::topRim, box::bottomRim}) {
         glBegin(GL_LINE_LOOP);
@@ -124,12 +151,21 @@ void drawFlippedBoxAt(float angle, unsigned flip)
 // A model in the box's place, turned as the box turns: its elements in
 // the order written, a polygon as a fan from its first corner, a polyline
 // segment by segment, each corner in the colour it is issued in.
-void drawModelAt(float angle, const mesh::Mesh& m)
+void drawModelAt(float angle, const mesh::Mesh& m, ColourBy colour)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     turnAsTheBox(angle);
+    if (colour == ColourBy::Sides) {
+        beginSidesColour();
+    }
     for (const mesh::Element& e : m.elements) {
+        // A polyline keeps its colour.
+        if (colour == ColourBy::Sides && e.polyline) {
+            glDisable(GL_LIGHTING);
+        } else if (colour == ColourBy::Sides) {
+            glEnable(GL_LIGHTING);
+        }
         glBegin(e.polyline ? GL_LINE_STRIP : GL_TRIANGLE_FAN);
         for (std::uint32_t i = e.first; i < e.first + e.count; ++i) {
             glColor3fv(m.cornerColours[i].data());
@@ -190,11 +226,11 @@ void drawFixedFrame(const FrameParams& frame)
         glRotated(frame.viewYaw, 0, 1, 0);
     }
     if (frame.model != nullptr) {
-        drawModelAt(frame.angle, *frame.model);
-    } else if (frame.settings.flip == 0) {
+        drawModelAt(frame.angle, *frame.model, frame.settings.colour);
+    } else if (frame.settings.flip == 0 && frame.settings.colour == ColourBy::Faces) {
         drawBoxAt(frame.angle); // the demo's own calls
     } else {
-        drawFlippedBoxAt(frame.angle, frame.settings.flip);
+        drawFlippedBoxAt(frame.angle, frame.settings.flip, frame.settings.colour);
     }
     glLoadIdentity();
     glPopAttrib();

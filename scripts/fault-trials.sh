@@ -32,6 +32,8 @@ flips='Renderers/RendererSweep.EveryFlip*/Fixed'
 layers='LayersTest.*'
 models='ModelSweep.*'
 model_layers='ModelLayers.*'
+sides='Renderers/RendererSweep.ColouredBySides*/Fixed'
+shader_sides='Renderers/RendererSweep.ColouredBySides*/Shader'
 # A filter may name another test program of build/tests first: PROGRAM:FILTER.
 winding='model_tests:Winding*.*'
 
@@ -70,6 +72,8 @@ faults=(
   "winding: the fix turning a face as (d, c, ..., a)|common/winding.h|s/return i + 1 == n ? i : n - 2 - i;/return n - 1 - i;/|$winding"
   "model: not centred before scaling|common/mesh.cpp|s/static_cast<float>((p.x - centre\[0\]) \* scale)/static_cast<float>(p.x * scale - centre[0])/|$models"
   "model: a face's material colour taken from the next face|common/obj.cpp|s/const int m = elementMaterial_\[i\];/const int m = elementMaterial_[std::min(i + 1, elementMaterial_.size() - 1)];/|$models"
+  "colour by sides: one-sided lighting, every side lit as a front|fixed/fixed_frame.cpp|s/glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);/glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);/|$sides"
+  "shaders, colour by sides: the two sides' colours swapped|shader/box_renderer.cpp|s/gl_FrontFacing ? frontSide : backSide/gl_FrontFacing ? backSide : frontSide/|$shader_sides"
   "layers: corner numbers allowed to touch|common/layers.h|s/labelGap = 3;/labelGap = 0;/|LayersTest.NoTwoCornerNumbers*"
   "wound-wrong layer: the faces kept hatched instead of those to turn|common/layer_wound_wrong.cpp|s/if (m.turn\[k++\] \&\& !face.edgeOn)/if (!m.turn[k++] \&\& !face.edgeOn)/|$model_layers"
   "wound-wrong layer: a seam drawn from its first end to the next point written|common/layer_wound_wrong.cpp|s/draw.band(onScreen\[a\], onScreen\[b\], seamWidth, red);/draw.band(onScreen[a], onScreen[std::min(a + 1, static_cast<std::uint32_t>(onScreen.size() - 1))], seamWidth, red);/|$model_layers"

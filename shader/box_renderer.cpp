@@ -122,11 +122,16 @@ const char vertexBody[] = "layout(location = 0) in vec3 position;\n"
                           "    vColour = colour;\n"
                           "    gl_Position = matrix * vec4(position, 1.0);\n"
                           "}\n";
+// With `sides` set, a triangle takes the colour of the side it shows, as
+// GL tells the fragment: gl_FrontFacing follows glFrontFace, as culling does.
 const char fragmentBody[] = "SHADING in vec3 vColour;\n"
+                            "uniform bool sides;\n"
+                            "uniform vec3 frontSide;\n"
+                            "uniform vec3 backSide;\n"
                             "out vec4 fragColour;\n"
                             "void main()\n"
                             "{\n"
-                            "    fragColour = vec4(vColour, 1.0);\n"
+                            "    fragColour = vec4(sides ? (gl_FrontFacing ? frontSide : backSide) : vColour, 1.0);\n"
                             "}\n";
 
 GLuint compile(GLenum type, const char* shading, const char* body, std::string* error)
@@ -286,14 +291,22 @@ void BoxRenderer::draw(const FrameParams& f) const
     // C++ (frameMatrix, common/view.cpp) and handed to the shader.
     const Mat4 matrix = frameMatrix(f);
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
+    glUniform3fv(glGetUniformLocation(program, "frontSide"), 1, frontSideColour);
+    glUniform3fv(glGetUniformLocation(program, "backSide"), 1, backSideColour);
+    // The faces by their sides when asked; the rims and polylines never.
+    const GLint sides = glGetUniformLocation(program, "sides");
+    const GLint facesBySides = f.settings.colour == ColourBy::Sides ? 1 : 0;
     if (f.model != nullptr) {
-        drawModel(*f.model);
+        drawModel(*f.model, sides, facesBySides);
     } else {
         glBindVertexArray(vertexArray_);
+        glUniform1i(sides, facesBySides);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(f.settings.flip % flipSets) * faceVertices, faceVertices);
+        glUniform1i(sides, 0);
         glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices, rimVertices);
         glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices + rimVertices, rimVertices);
     }
+    glUniform1i(sides, 0); // the layers draw with the flat program too
     glBindVertexArray(0);
     glUseProgram(0);
     if (layers) {
@@ -305,7 +318,7 @@ void BoxRenderer::draw(const FrameParams& f) const
 // the fan GL_TRIANGLE_FAN would make, (a, b, c), (a, c, d), ..., each
 // triangle ending on its own last corner as the fan's do; a polyline as its
 // segments. Consecutive elements of one kind are drawn in one call.
-void BoxRenderer::drawModel(const mesh::Mesh& m) const
+void BoxRenderer::drawModel(const mesh::Mesh& m, int sides, int facesBySides) const
 {
     if (modelArray_ == 0) {
         glGenVertexArrays(1, &modelArray_);
@@ -346,6 +359,7 @@ void BoxRenderer::drawModel(const mesh::Mesh& m) const
         modelId_ = m.id;
     }
     for (const Run& r : modelRuns_) {
+        glUniform1i(sides, r.mode == GL_TRIANGLES ? facesBySides : 0);
         glDrawArrays(r.mode, r.first, r.count);
     }
 }

@@ -35,7 +35,9 @@ public:
 
 private:
     void drawLayers(const FrameParams& frame) const;
-    void drawModel(const mesh::Mesh& model) const;
+    // `sides` is the program's uniform: set to facesBySides for its
+    // triangles, to 0 for its line segments.
+    void drawModel(const mesh::Mesh& model, int sides, int facesBySides) const;
 
     // A model's vertices, kept from frame to frame while it is the same
     // model: its elements as runs of triangles and of line segments.

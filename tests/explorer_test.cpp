@@ -238,6 +238,24 @@ TEST(ExplorerTest, TheHintFollowsTheSettings)
 }
 
 // n, w, o and v switch their layers, each on its own.
+// b colours the faces by their sides and back; r brings the faces' own
+// colours back; the hint says which colour is which side.
+TEST(ExplorerTest, BColoursTheFacesByTheirSides)
+{
+    Explorer e;
+    e.start(30, true, 0);
+    e.key('b', 0);
+    EXPECT_EQ(e.settings.colour, ColourBy::Sides);
+    EXPECT_EQ(e.frame(400, 400).settings.colour, ColourBy::Sides);
+    EXPECT_EQ(e.hint(), "b: front sides blue, back sides vermillion");
+    e.key('b', 0);
+    EXPECT_EQ(e.settings.colour, ColourBy::Faces);
+    e.key('b', 0);
+    e.key('r', 0);
+    EXPECT_EQ(e.settings.colour, ColourBy::Faces);
+    EXPECT_NE(e.helpLines()[1].find("b sides"), std::string::npos) << e.helpLines()[1];
+}
+
 TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
 {
     const std::pair<const char*, unsigned> cases[] = {

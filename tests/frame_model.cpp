@@ -220,7 +220,7 @@ std::string describe(const FaceSet& set)
     return s.empty() ? "none" : s;
 }
 
-FaceSet facesDrawn(double angleDeg, const Settings& settings)
+FaceSet frontsTowardViewer(double angleDeg, const Settings& settings)
 {
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
@@ -228,7 +228,17 @@ FaceSet facesDrawn(double angleDeg, const Settings& settings)
         // A face turned inside out has its corners the other way round:
         // its front side is its outer side.
         const bool flipped = (settings.flip & (1u << f)) != 0;
-        const bool frontTowardViewer = (innerTowardViewer != (settings.frontFace == FrontFace::Cw)) != flipped;
+        set[f] = (innerTowardViewer != (settings.frontFace == FrontFace::Cw)) != flipped;
+    }
+    return set;
+}
+
+FaceSet facesDrawn(double angleDeg, const Settings& settings)
+{
+    FaceSet set{};
+    const FaceSet fronts = frontsTowardViewer(angleDeg, settings);
+    for (int f = 0; f < FaceCount; ++f) {
+        const bool frontTowardViewer = fronts[f];
         switch (settings.culling) {
         case Culling::Back:
             set[f] = frontTowardViewer;
@@ -340,6 +350,9 @@ void fitRightGradient(const Projected& pr, Prediction* out)
     // corners 0 and 1 lie at z = +10, 2 and 3 at z = -10 (see faceCorners).
     // In perspective it is no affine function of the window: colourAt finds
     // it along the pixel's ray instead.
+    if (out->settings.colour == ColourBy::Sides) {
+        return; // one colour a side: nothing blends
+    }
     if (out->settings.shading == Shading::Smooth && out->settings.projection == Projection::Perspective) {
         out->rightGradient = true;
         out->rightNormal = pr.planes[Right].n;
@@ -510,6 +523,7 @@ Prediction predict(int width, int height, double angleDeg, const Settings& setti
     out.angle = angleDeg;
     out.settings = settings;
     out.filled = facesDrawn(angleDeg, settings);
+    out.frontShown = frontsTowardViewer(angleDeg, settings);
     out.pixels.assign(static_cast<std::size_t>(width) * height, background);
 
     const Projected pr = project(&out, width, height, angleDeg);
@@ -524,6 +538,9 @@ Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y)
 {
     if (cls < 0) {
         return black;
+    }
+    if (p.settings.colour == ColourBy::Sides) {
+        return p.frontShown[cls] ? frontSideBlue : backSideVermillion;
     }
     if (cls == Right && p.rightGradient) {
         double z = p.rightZ[0] * x + p.rightZ[1] * y + p.rightZ[2];

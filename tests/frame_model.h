@@ -43,6 +43,10 @@ struct FaceInfo {
 extern const std::array<FaceInfo, FaceCount> faces;
 constexpr Rgb8 black = {0, 0, 0};
 constexpr Rgb8 rimGreen = {0, 255, 0};
+// Colouring by sides: blue fronts, vermillion backs, as Okabe and Ito give
+// them.
+constexpr Rgb8 frontSideBlue = {0, 114, 178};
+constexpr Rgb8 backSideVermillion = {213, 94, 0};
 
 using FaceSet = std::array<bool, FaceCount>;
 
@@ -81,6 +85,8 @@ FaceSet facesFilled(double angleDeg, Projection projection = Projection::Ortho);
 // inner side is its front side under a ccw front face and its back side
 // under cw; a flipped face is wound the other way.
 FaceSet facesDrawn(double angleDeg, const Settings& settings);
+// The faces whose front side faces the viewer (drawn or culled).
+FaceSet frontsTowardViewer(double angleDeg, const Settings& settings);
 std::string describe(const FaceSet& set); // e.g. "top+right", or "none"
 
 // Pixel classes of a prediction.
@@ -99,7 +105,8 @@ struct Prediction {
     int height = 0;
     double angle = 0;
     Settings settings;
-    FaceSet filled{}; // the faces rasterised
+    FaceSet filled{};     // the faces rasterised
+    FaceSet frontShown{}; // the faces whose front side faces the viewer
     // Under smooth shading the right face runs from green at model z = +10
     // to magenta at z = -10, affine in z: orthographic, z = a x + b y + c at
     // window (x, y); in perspective, found along each pixel's ray.

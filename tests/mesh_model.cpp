@@ -216,7 +216,9 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
                     if (!held[i] || model::replaces(settings.depth, z, heldZ[i])) {
                         held[i] = true;
                         heldZ[i] = z;
-                        p.colour[i] = f.colour;
+                        p.colour[i] = settings.colour == ColourBy::Faces ? f.colour
+                                      : front                            ? model::frontSideBlue
+                                                                         : model::backSideVermillion;
                     }
                 }
             }

@@ -9,7 +9,8 @@
 // (frame_model.h), and works out each pixel from GL's rules: a polygon is a
 // fan of triangles from its first corner, each triangle's side is the way
 // its corners run on the screen, culling removes the side it names, and the
-// depth order (or, with the test off, the order written) picks the winner.
+// depth order (or, with the test off, the order written) picks the winner;
+// coloured by sides, a triangle takes the colour of the side it shows.
 // A band along every edge and every polyline is left unjudged. It shares no
 // code with the program.
 #ifndef QUELVOR_MESH_MODEL_H

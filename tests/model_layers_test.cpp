@@ -254,6 +254,41 @@ TEST(ModelLayers, TheWoundWrongLayerMarksExactlyTheFacesWrittenTheWrongWayAndWhe
     EXPECT_GT(seamsSeen, 10);
 }
 
+// Coloured by sides, a model's every triangle takes the colour of the side
+// it shows: with culling off, the faces written the wrong way round show
+// as islands of the other colour.
+TEST(ModelLayers, ColouredBySidesAModelsFrameIsThePolygonModels)
+{
+    long frames = 0, fronts = 0, backs = 0;
+    for (const Fixture& fx : fixtures()) {
+        std::vector<std::string> report;
+        mesh::Mesh m;
+        ASSERT_TRUE(mesh::read(fx.text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report)) << fx.what;
+        const meshmodel::Model independent = meshmodel::readObj(fx.text);
+        for (Case c : cases()) {
+            c.settings.colour = ColourBy::Sides;
+            for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
+                FrameParams f{400, 400, static_cast<float>(c.angle), c.settings};
+                f.model = &m;
+                const Image frame = renderFrame(f, r);
+                const meshmodel::Verdict v =
+                    meshmodel::compare(meshmodel::predict(independent, 400, 400, c.angle, c.settings), frame);
+                EXPECT_TRUE(v.ok()) << fx.what << ", " << settingName(r) << " renderer, at " << c.angle << " deg ("
+                                    << describeChanges(c.settings) << "): " << v.wrong << " of " << v.checked
+                                    << " pixels differ; first " << v.first;
+                ++frames;
+                for (std::size_t i = 0; i < frame.rgb.size(); i += 3) {
+                    fronts += frame.rgb[i] == 0 && frame.rgb[i + 1] == 114 && frame.rgb[i + 2] == 178 ? 1 : 0;
+                    backs += frame.rgb[i] == 213 && frame.rgb[i + 1] == 94 && frame.rgb[i + 2] == 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    std::printf("coloured by sides: %ld frames, %ld front and %ld back pixels\n", frames, fronts, backs);
+    EXPECT_GT(fronts, 100000);
+    EXPECT_GT(backs, 10000);
+}
+
 // Without the layer, or with only the box's layers, a model's frame is the
 // model's own: the box's layers are left out for a model.
 TEST(ModelLayers, TheBoxsLayersAreLeftOutForAModel)

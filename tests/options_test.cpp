@@ -75,6 +75,8 @@ TEST(OptionsTest, EachSettingTakesExactlyItsNamesAndRefusesOthersInOneLine)
         {"--flip", "right", true, ""},
         {"--flip", "left", false,
          "--flip 'left' is not none or a list of top, bottom, front, right, each at most once"},
+        {"--colour", "sides", true, ""},
+        {"--colour", "side", false, "--colour 'side' is not one of faces|sides"},
     };
     for (const Case& c : cases) {
         Settings s;

@@ -175,6 +175,32 @@ TEST_P(RendererSweep, EveryCombinationOfSettingsMatchesTheModelOverATurn)
     std::printf("settings sweep, %s renderer: %ld frames in %.1f s\n", settingName(renderer), frames, seconds);
 }
 
+// Coloured by sides: under every combination of settings (a third of them
+// with the right face flipped too), each face in the colour of the side it
+// shows, the rims green; twelve angles a turn (one under a sweep stride).
+TEST_P(RendererSweep, ColouredBySidesEveryCombinationMatchesTheModel)
+{
+    const Renderer renderer = GetParam();
+    long frames = 0;
+    for (int i = 0; i < settingsCombinations; ++i) {
+        Settings settings = settingsCombination(i);
+        settings.colour = ColourBy::Sides;
+        settings.flip = i % 3 == 0 ? unsigned{flipRight} : 0u;
+        Tally tally;
+        for (int step = 0; step < 12; ++step) {
+            if (sweepStride() > 1 && step != i % 12) {
+                continue;
+            }
+            if (!checkFrame({400, 400}, 30.0f * static_cast<float>(step) + 7.5f, settings, renderer, &tally)) {
+                return;
+            }
+        }
+        frames += tally.frames;
+        EXPECT_GT(tally.judgedShare(), 0.97) << describeChanges(settings);
+    }
+    std::printf("coloured by sides, %s renderer: %ld frames\n", settingName(renderer), frames);
+}
+
 // Faces turned inside out: each one alone and all four, in both
 // projections, with culling back and none, under each depth order; a turn
 // at 3 degree steps at 400 x 400.

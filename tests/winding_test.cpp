@@ -80,7 +80,9 @@ TEST_P(WindingRule, SeamsLieExactlyBetweenAFaceToTurnAndOneKept)
         const obj::Element& e = m.elements[m.faces[face]];
         return m.positions[m.corners[e.first + i % e.count]];
     };
-    const auto same = [](const obj::Vec3& p, const obj::Vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    const auto same = [](const obj::Vec3& p, const obj::Vec3& q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z;
+    };
     for (const winding::Seam& seam : a.seams) {
         const obj::Vec3 from = at(seam.face, seam.corner), to = at(seam.face, seam.corner + 1);
         std::vector<std::uint32_t> sameWay;

@@ -405,9 +405,19 @@ int main(int argc, char** argv)
             const int top = static_cast<int>(i / columns) * cellHeight;
             paste(sheet, frame, left, top);
             const bool smooth = o.settings.shading == Shading::Smooth;
-            // A model's faces are counted; the box's are named from the frame.
-            const std::string second =
-                o.model != nullptr ? std::to_string(words.drawn.size()) + " faces drawn" : facesFilled(frame, smooth);
+            // A model's faces are counted; the box's are named from the frame
+            // (by their colours: coloured by sides, from the words instead).
+            std::string second;
+            if (o.model != nullptr) {
+                second = std::to_string(words.drawn.size()) + " faces drawn";
+            } else if (o.settings.colour == ColourBy::Sides) {
+                for (const std::string& name : words.drawn) {
+                    second += (second.empty() ? "drawn: " : " + ") + name;
+                }
+                second = second.empty() ? "no face drawn" : second;
+            } else {
+                second = facesFilled(frame, smooth);
+            }
             paste(sheet, label(o.width, angleText(angle, o.settings), second), left, top + o.height);
         }
     }
