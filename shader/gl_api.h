@@ -6,7 +6,10 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <GLES3/gl3.h>
-#define QUELVOR_GLSL_VERSION "#version 300 es\nprecision mediump float;\n"
+// highp: a colour such as 0.1 (25.5 of 255) must round the same way in
+// every engine, and a half-precision float turns it into 25 where single
+// precision gives 26. WebGL 2 has highp in every fragment shader.
+#define QUELVOR_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
 #else
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
