@@ -8,14 +8,13 @@
 #     frame: every path under the sanitizers, while ./test.sh judges every
 #     frame;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
-#   - the two-minute soak of the real demo (on the g++ build of ./test.sh),
-#     with the next four steps run beside it on idle time only;
 #   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
+#   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
 #   - the web page (./build-web.sh), the same file as docs/quelvor.html, in
-#     chromium, firefox and WebKit, once the soak has ended;
+#     chromium, firefox and WebKit;
 #   - the benchmark, built and run once, briefly (figures only; nothing is
 #     asserted).
 # Each step's wall time is printed as it ends, and a table of them all at
@@ -27,9 +26,6 @@ cd "$(dirname "$0")" || exit 1
 trap steps_done EXIT
 
 fail() { echo "check.sh: $*" >&2; exit 1; }
-# Runs a command only on time no other process wants (SCHED_IDLE): beside
-# the soak, it must not slow the demo down.
-idle() { chrt --idle 0 "$@"; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -87,41 +83,38 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 step "fault trials: every planted fault caught by a sweep"
 scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
-step "the build for the soak, the wine test and the package's tools, g++"
-build_preset default >/dev/null || fail "the build failed"
-# The soak's demo spends most of its time waiting for its timer (it keeps a
-# third of the two cores busy), so the next four steps run beside it on idle
-# time only: the demo and its X server get a core whenever they wake.
-step_beside "soak: two minutes of the real demo" timeout 300 build/tests/soak_tests
-
 step "fuzzing: the OBJ reader and the winding fix for half a minute"
 # Seeded with the sample models; libFuzzer stops at the first crash, leak or
 # broken promise and leaves the input that caused it in build-asan/fuzz/.
 rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
 (cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  idle ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
+  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
   >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
 grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
 
+step "soak: two minutes of the real demo"
+# Alone: it compares the demo's tick rate in its first and last half
+# minute, and work beside it, even on idle time only, moved that rate by up
+# to 7.5% (the two cores here share more than their caches).
+build_preset default >/dev/null || fail "the build failed"
+(cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
+
 step "Windows: the cross-built quelvor.exe under wine"
-idle ./build-windows.sh || fail "the Windows build failed"
-(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" idle ctest --verbose -L wine) ||
+./build-windows.sh || fail "the Windows build failed"
+(cd build && QUELVOR_WINDOWS_EXE="$PWD/../build-windows/quelvor.exe" ctest --verbose -L wine) ||
   fail_tests build "the Windows build did not pass under wine"
 
 step "the Debian package: built, lintian, installed, run, purged"
-idle scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
+scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
 
 step "the web page: built, and the same file as docs/quelvor.html"
-idle ./build-web.sh || fail "the web page did not build"
+./build-web.sh || fail "the web page did not build"
 # The committed page is this one byte for byte, so the browsers' tests of
 # the built page are its tests too (./test.sh -L committed-page runs them on
 # docs/quelvor.html itself, for a page that came from elsewhere).
 cmp -s build-web/quelvor.html docs/quelvor.html ||
   fail "docs/quelvor.html is not the page ./build-web.sh makes now: copy build-web/quelvor.html over it"
 
-# The browsers are not started before the soak has ended: the page's clock
-# and first-frame tests measure time.
-step_beside_wait || fail "the soak failed (its output is above)"
 
 step "packages for the browser tests"
 need_packages "the browser tests" chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi ||

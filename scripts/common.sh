@@ -123,17 +123,12 @@ with_display() {
 # all steps with the total. A script started by another that keeps the
 # table (QUELVOR_STEPS set to a file) adds its steps to that file instead,
 # and the outermost script prints them all: one table for a whole CI run.
-# `step_beside NAME COMMAND...` starts a step in the background, beside the
-# steps after it, and `step_beside_wait` ends it: the table lists each step
-# where it began, and its total is the wall time from the first step's start
-# to the last one's end.
+# The table lists each step where it began, and its total is the wall time
+# from the first step's start to the last one's end.
 steps_file=""
 steps_own=0
 step_name=""
 step_began=0
-beside_name=""
-beside_pid=""
-beside_log=""
 
 now_ms() { date +%s%3N; }
 
@@ -158,47 +153,6 @@ step_end() {
   step_name=""
 }
 
-# Starts COMMAND in the background, in a process group of its own, its
-# output kept until step_beside_wait prints it.
-step_beside() { # NAME COMMAND...
-  step_end
-  steps_begin
-  beside_name=$1
-  shift
-  beside_log=$(mktemp)
-  printf '\n== %s (in the background, beside the steps after it)\n' "$beside_name"
-  setsid "$@" >"$beside_log" 2>&1 &
-  beside_pid=$!
-  beside_began=$(now_ms)
-}
-
-# Waits for the step in the background, prints its output and wall time,
-# and returns its status.
-step_beside_wait() {
-  [ -n "$beside_pid" ] || return 0
-  step_end
-  local status=0 ms
-  wait "$beside_pid" || status=$?
-  ms=$(($(now_ms) - beside_began))
-  printf '\n== %s (in the background), its output:\n' "$beside_name"
-  cat "$beside_log"
-  printf '== %s: %d.%d s\n' "$beside_name" $((ms / 1000)) $((ms % 1000 / 100))
-  step_record "$ms" "$beside_name (in the background)" "$beside_began"
-  rm -f "$beside_log"
-  beside_pid=""
-  return $status
-}
-
-# Stops a step still running in the background (its whole process group):
-# the script ends early.
-step_beside_stop() {
-  [ -n "$beside_pid" ] || return 0
-  kill -- -"$beside_pid" 2>/dev/null
-  wait "$beside_pid" 2>/dev/null
-  rm -f "$beside_log"
-  beside_pid=""
-}
-
 # Opens the table: the caller's, or one of this script's own.
 steps_begin() {
   [ -n "$steps_file" ] && return 0
@@ -211,12 +165,10 @@ steps_begin() {
   fi
 }
 
-# Ends the last step (and stops one left in the background); when the table
-# is this script's own, prints it and the total (on a failure too: it is
-# called from an EXIT trap).
+# Ends the last step; when the table is this script's own, prints it and
+# the total (on a failure too: it is called from an EXIT trap).
 steps_done() {
   step_end
-  step_beside_stop
   [ "$steps_own" = 1 ] || return 0
   steps_table "$steps_file"
   rm -f "$steps_file"
