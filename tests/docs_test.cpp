@@ -3,6 +3,7 @@
 // the README.
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> pages()
 {
-    std::vector<fs::path> out = {fs::path(QUELVOR_SOURCE_DIR) / "README.md"};
-    for (const auto& entry : fs::directory_iterator(fs::path(QUELVOR_SOURCE_DIR) / "docs")) {
+    std::vector<fs::path> out = {fs::path(testpaths::sourceDir) / "README.md"};
+    for (const auto& entry : fs::directory_iterator(fs::path(testpaths::sourceDir) / "docs")) {
         if (entry.path().extension() == ".md") {
             out.push_back(entry.path());
         }
@@ -62,7 +63,7 @@ TEST(DocsTest, EveryRelativeLinkAndPictureResolves)
 
 TEST(DocsTest, TheReadmeLeadsToEveryTopicPageAndStaysShort)
 {
-    const fs::path readme = fs::path(QUELVOR_SOURCE_DIR) / "README.md";
+    const fs::path readme = fs::path(testpaths::sourceDir) / "README.md";
     std::set<std::string> linked;
     for (const std::string& target : localTargets(readme)) {
         linked.insert(fs::path(target).lexically_normal().string());

@@ -18,6 +18,7 @@
 #include "obj.h"
 #include "offscreen.h"
 #include "render.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(ExplorerRenderTest, WithTheOverlayHiddenEachSettingChangeDrawsTheModelsPict
 TEST(ExplorerRenderTest, AModelIsDrawnInTheBoxsPlaceAndItsFacesCounted)
 {
     std::string text, error;
-    const std::string path = QUELVOR_SOURCE_DIR "/docs/models/cube-split-wrong.obj";
+    const std::string path = std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj";
     ASSERT_TRUE(obj::readFile(path, &text, &error)) << error;
     mesh::Mesh model;
     std::vector<std::string> report;

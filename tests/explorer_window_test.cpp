@@ -13,6 +13,7 @@
 #include "frame_model.h"
 #include "layers.h"
 #include "process.h"
+#include "test_paths.h"
 #include "virtual_display.h"
 #include "x_client.h"
 
@@ -22,7 +23,7 @@ class ExplorerWindowTest : public DesktopTest {
 protected:
     Window launch(const std::vector<std::string>& args)
     {
-        return startWindow(QUELVOR_EXPLORE, args, "Quelvor explorer", &explorer);
+        return startWindow(testpaths::explore, args, "Quelvor explorer", &explorer);
     }
 
     // Screenshots until one matches the model under these settings, or 5 s
@@ -174,7 +175,7 @@ TEST_F(ExplorerWindowTest, BadOptionsAreRefusedInOneLineWithoutAWindow)
         {"--size", "0x400"}, {"--angle", "inf"}, {"--angle"}, {"--speed", "2"}, {"--size", "400"},
     };
     for (const auto& args : bad) {
-        std::vector<std::string> argv = {QUELVOR_EXPLORE};
+        std::vector<std::string> argv = {testpaths::explore};
         argv.insert(argv.end(), args.begin(), args.end());
         Process p(argv, {{"DISPLAY", server->name()}});
         const Outcome out = p.wait(5);

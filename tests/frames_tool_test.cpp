@@ -19,6 +19,7 @@
 #include "process.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class FramesToolTest : public ::testing::Test {
 protected:
     static Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
     {
-        std::vector<std::string> argv = {QUELVOR_FRAMES};
+        std::vector<std::string> argv = {testpaths::frames};
         argv.insert(argv.end(), args.begin(), args.end());
         Process tool(argv, env);
         return tool.wait(60);
@@ -234,7 +235,7 @@ TEST_F(FramesToolTest, TheShaderRendererWritesSheetsAndGifsThatMatchTheModel)
 // file is refused with its lines and nothing written.
 TEST_F(FramesToolTest, AModelOfYourOwnIsDrawnInTheBoxsPlaceAndABadOneIsRefused)
 {
-    const std::string models = QUELVOR_SOURCE_DIR "/docs/models/";
+    const std::string models = std::string(testpaths::sourceDir) + "/docs/models/";
     const std::string out = dir + "/box.png";
     const Outcome drawn = run({"--model", models + "box.obj", "--size", "517x333", "--angle", "30", "--out", out});
     ASSERT_TRUE(drawn.exited && drawn.status == 0) << drawn.stderrText;
@@ -287,7 +288,7 @@ TEST_F(FramesToolTest, AModelOfYourOwnIsDrawnInTheBoxsPlaceAndABadOneIsRefused)
     EXPECT_EQ(refused.stderrText.rfind(bad + ":4: error: ", 0), 0u) << refused.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir + "/bad.png"));
     // The explorer refuses it the same way, before it opens a window.
-    Process explore({QUELVOR_EXPLORE, "--model", bad}, {{"DISPLAY", Process::unset}});
+    Process explore({testpaths::explore, "--model", bad}, {{"DISPLAY", Process::unset}});
     const Outcome notOpened = explore.wait(60);
     EXPECT_TRUE(notOpened.exited && notOpened.status == 2) << notOpened.stderrText;
     EXPECT_EQ(notOpened.stderrText.rfind(bad + ":4: error: ", 0), 0u) << notOpened.stderrText;
@@ -299,7 +300,7 @@ TEST_F(FramesToolTest, AModelOfYourOwnIsDrawnInTheBoxsPlaceAndABadOneIsRefused)
 TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)
 {
     const std::string prefix = dir + "/prefix";
-    Process install({QUELVOR_CMAKE, "--install", QUELVOR_BUILD_DIR, "--prefix", prefix}, {});
+    Process install({testpaths::cmake, "--install", testpaths::buildDir, "--prefix", prefix}, {});
     const Outcome installed = install.wait(120);
     ASSERT_TRUE(installed.exited && installed.status == 0) << installed.stderrText;
     for (const char* program : {"quelvor", "quelvor-frames", "quelvor-explore"}) {
@@ -325,8 +326,8 @@ TEST_F(FramesToolTest, HelpAndVersionAnswerWithoutADisplay)
         const char* name;
         std::vector<std::string> helpNames;
     } tools[] = {
-        {QUELVOR_FRAMES, "quelvor-frames", {"--angle", "--turn", "--out", "--sheet", "--gif", "--delay"}},
-        {QUELVOR_EXPLORE, "quelvor-explore", {"--angle", "--paused", "keys:", QUELVOR_PAGE_PATH}},
+        {testpaths::frames, "quelvor-frames", {"--angle", "--turn", "--out", "--sheet", "--gif", "--delay"}},
+        {testpaths::explore, "quelvor-explore", {"--angle", "--paused", "keys:", QUELVOR_PAGE_PATH}},
     };
     const std::vector<std::string> shared = {"--size",    "--culling",  "--front-face", "--depth",
                                              "--shading", "--renderer", "--projection", "--flip",

@@ -13,6 +13,7 @@
 #include "mesh.h"
 #include "obj.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST(Mesh, TheBoxIsItsFourFacesAsDrawnThenItsTwoRims)
 TEST(Mesh, ABoxReadFromObjInAnyFormIsTheBoxsOwnMesh)
 {
     const mesh::Mesh& box = mesh::box();
-    const std::string materials = readText(QUELVOR_SOURCE_DIR "/docs/models/box.mtl");
-    for (const BoxVariant& v : boxVariants(readText(QUELVOR_SOURCE_DIR "/docs/models/box.obj"))) {
+    const std::string materials = readText(std::string(testpaths::sourceDir) + "/docs/models/box.mtl");
+    for (const BoxVariant& v : boxVariants(readText(std::string(testpaths::sourceDir) + "/docs/models/box.obj"))) {
         const obj::Model model =
             obj::read(v.text, [&](const std::string&) { return std::optional<std::string>(materials); });
         ASSERT_TRUE(model.ok) << v.what;

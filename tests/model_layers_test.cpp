@@ -21,6 +21,7 @@
 #include "obj.h"
 #include "offscreen.h"
 #include "samples.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ std::vector<Fixture> fixtures()
          samples::toObj(samples::turned(samples::cube(), {2, 5})),
          {2, 5}},
         {"cube-split-wrong.obj",
-         readText(QUELVOR_SOURCE_DIR "/docs/models/cube-split-wrong.obj"),
+         readText(std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj"),
          {2, 4, 6, 8, 10, 12}},
         // One-sided: nothing to turn, yet somewhere its neighbours disagree.
-        {"moebius.obj", readText(QUELVOR_SOURCE_DIR "/docs/models/moebius.obj"), {}},
+        {"moebius.obj", readText(std::string(testpaths::sourceDir) + "/docs/models/moebius.obj"), {}},
     };
 }
 
@@ -295,7 +296,7 @@ TEST(ModelLayers, TheBoxsLayersAreLeftOutForAModel)
 {
     std::vector<std::string> report;
     mesh::Mesh m;
-    const std::string text = readText(QUELVOR_SOURCE_DIR "/docs/models/cube-split-wrong.obj");
+    const std::string text = readText(std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj");
     ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
     for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
         FrameParams plain{400, 400, 40.0f, Settings()};

@@ -18,6 +18,7 @@
 #include "mesh_model.h"
 #include "obj.h"
 #include "offscreen.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ struct Shape {
 
 TEST(ModelSweep, TheBoxReadFromObjDrawsTheBoxsFramesUnderEveryFlatSetting)
 {
-    const std::string materials = readText(QUELVOR_SOURCE_DIR "/docs/models/box.mtl");
+    const std::string materials = readText(std::string(testpaths::sourceDir) + "/docs/models/box.mtl");
     const Shape shapes[] = {{400, 400}, {517, 333}};
     const float angles[] = {30, 150, 222.5f, 300};
     long frames = 0, judged = 0;
     int variant = 0;
-    for (const BoxVariant& v : boxVariants(readText(QUELVOR_SOURCE_DIR "/docs/models/box.obj"))) {
+    for (const BoxVariant& v : boxVariants(readText(std::string(testpaths::sourceDir) + "/docs/models/box.obj"))) {
         ++variant;
         const obj::Model read =
             obj::read(v.text, [&](const std::string&) { return std::optional<std::string>(materials); });
@@ -79,7 +80,7 @@ TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
 {
     const Shape shapes[] = {{400, 400}, {517, 333}};
     for (const char* name : {"cube.obj", "cube-split-wrong.obj", "torus-turned.obj"}) {
-        const std::string text = readText(std::string(QUELVOR_SOURCE_DIR "/docs/models/") + name);
+        const std::string text = readText(std::string(testpaths::sourceDir) + "/docs/models/" + name);
         const obj::Model read = obj::read(text);
         ASSERT_TRUE(read.ok) << name;
         const mesh::Mesh model = mesh::fromObj(read, name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "obj.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST(ObjRead, ColoursComeFromMaterialsElseThePaletteAndLinesAreGreen)
 TEST(ObjRead, TheSampleModelsWrittenWithSixDigitsReadWithoutAWarning)
 {
     for (const char* name : {"box.obj", "cube.obj", "cube-split-wrong.obj", "torus-turned.obj", "moebius.obj"}) {
-        const std::string path = std::string(QUELVOR_SOURCE_DIR "/docs/models/") + name;
+        const std::string path = std::string(testpaths::sourceDir) + "/docs/models/" + name;
         std::string text, error;
         ASSERT_TRUE(obj::readFile(path, &text, &error)) << path << ": " << error;
         const obj::Model m = obj::read(text, obj::materialsBeside(path));

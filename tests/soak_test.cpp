@@ -20,6 +20,7 @@
 
 #include "process.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "virtual_display.h"
 
 namespace {
@@ -52,8 +53,8 @@ TEST(SoakTest, TwoMinutesWithoutMemoryGrowthOrSlowdown)
     ASSERT_TRUE(server) << error;
     const TempDir dir; // removed after the demo below has been stopped
     const std::string counts = dir / "counts";
-    Process demo({QUELVOR_BINARY},
-                 {{"DISPLAY", server->name()}, {"LD_PRELOAD", QUELVOR_TICK_COUNTER}, {"QUELVOR_COUNTS", counts}});
+    Process demo({testpaths::quelvor},
+                 {{"DISPLAY", server->name()}, {"LD_PRELOAD", testpaths::tickCounter}, {"QUELVOR_COUNTS", counts}});
 
     std::vector<long> rss, ticks;
     const auto start = std::chrono::steady_clock::now();

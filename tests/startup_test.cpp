@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "process.h"
+#include "test_paths.h"
 #include "virtual_display.h"
 
 namespace {
@@ -32,10 +33,10 @@ protected:
         char path[] = "/tmp/quelvor-trace-XXXXXX";
         const int fd = mkstemp(path);
         close(fd);
-        std::vector<std::string> argv = {QUELVOR_BINARY};
+        std::vector<std::string> argv = {testpaths::quelvor};
         argv.insert(argv.end(), args.begin(), args.end());
         Process demo(argv, {{"DISPLAY", server->name()},
-                            {"LD_PRELOAD", QUELVOR_TRACE_SHIM},
+                            {"LD_PRELOAD", testpaths::traceShim},
                             {"QUELVOR_TRACE", path},
                             {"QUELVOR_TRACE_TICKS", std::to_string(ticks)},
                             {"QUELVOR_TRACE_FRAMES", std::to_string(frames)}});

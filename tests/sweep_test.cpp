@@ -15,6 +15,7 @@
 #include "frame_check.h"
 #include "frame_model.h"
 #include "offscreen.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string saveFailure(const Shape& s, float angle, Renderer renderer, const mo
     for (char& c : settings) {
         c = (c == ' ' || c == ',') ? '-' : c;
     }
-    const std::string stem = std::string(QUELVOR_FAILURE_DIR) + "/sweep-" + settingName(renderer) + "-" +
+    const std::string stem = std::string(testpaths::failureDir) + "/sweep-" + settingName(renderer) + "-" +
                              std::to_string(s.width) + "x" + std::to_string(s.height) + "-" + std::to_string(angle) +
                              (settings.empty() ? "" : "-" + settings);
     std::string error, report;

@@ -12,6 +12,7 @@
 
 #include "process.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "virtual_display.h"
 
 namespace {
@@ -30,8 +31,8 @@ TEST(TickCounterTest, TheCountsFileIsOnlyEverReplacedWholeNeverRewrittenInPlace)
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
 
-    Process demo({QUELVOR_BINARY},
-                 {{"DISPLAY", server->name()}, {"LD_PRELOAD", QUELVOR_TICK_COUNTER}, {"QUELVOR_COUNTS", counts}});
+    Process demo({testpaths::quelvor},
+                 {{"DISPLAY", server->name()}, {"LD_PRELOAD", testpaths::tickCounter}, {"QUELVOR_COUNTS", counts}});
     ASSERT_TRUE(demo.started()) << demo.startError();
 
     int replaced = 0, rewrittenInPlace = 0, reads = 0, partialReads = 0;

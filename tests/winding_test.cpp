@@ -12,6 +12,7 @@
 
 #include "obj.h"
 #include "samples.h"
+#include "test_paths.h"
 #include "winding.h"
 
 namespace {
@@ -352,7 +353,7 @@ TEST(SampleModels, TheFilesInDocsAreTheGeneratorsAndSayWhatTheyAre)
     };
     const std::vector<samples::Sample> all = samples::all();
     ASSERT_EQ(all.size(), std::size(expected));
-    const std::string folder = std::string(QUELVOR_SOURCE_DIR) + "/docs/models/";
+    const std::string folder = std::string(testpaths::sourceDir) + "/docs/models/";
     for (std::size_t i = 0; i < all.size(); ++i) {
         ASSERT_STREQ(all[i].name, expected[i].name);
         std::string text, error;

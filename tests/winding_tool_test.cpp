@@ -15,6 +15,7 @@
 
 #include "samples.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void spit(const std::string& path, const std::string& text)
 // Runs the tool with the arguments given (no shell characters in them).
 Result winding(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = std::string(QUELVOR_WINDING);
+    std::string command = std::string(testpaths::winding);
     for (const std::string& a : args) {
         command += " '" + a + "'";
     }

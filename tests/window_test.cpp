@@ -12,6 +12,7 @@
 
 #include "desktop_test.h"
 #include "process.h"
+#include "test_paths.h"
 #include "virtual_display.h"
 #include "x_client.h"
 
@@ -62,7 +63,7 @@ protected:
     // Starts the demo and waits for its window.
     Window launch(const std::vector<std::string>& args = {})
     {
-        const Window w = startWindow(QUELVOR_BINARY, args, "Quadrilateri", &demo);
+        const Window w = startWindow(testpaths::quelvor, args, "Quadrilateri", &demo);
         if (w) {
             // The first frame on the screen.
             EXPECT_FALSE(
@@ -215,7 +216,7 @@ TEST(XClientTest, AnXErrorFailsTheOneCallNotTheWholeTestProgram)
 
 TEST(NoDisplayTest, WithoutADisplayGlutSaysSoAndTheProgramFails)
 {
-    Process demo({QUELVOR_BINARY}, {{"DISPLAY", Process::unset}});
+    Process demo({testpaths::quelvor}, {{"DISPLAY", Process::unset}});
     const Outcome out = demo.wait(10);
     ASSERT_TRUE(out.finished);
     EXPECT_TRUE(out.exited) << "ended by signal " << out.status;

@@ -58,6 +58,7 @@ const Target& targetFor(Renderer renderer, int width, int height)
 void ensureGlContext()
 {
     if (contextReady) {
+        glutSetWindow(fixedWindow);
         return;
     }
     fixedWindow = openDemoWindow("quelvor-offscreen", "quelvor offscreen", 64, 64);
@@ -68,7 +69,6 @@ void useContext(Renderer renderer)
 {
     ensureGlContext();
     if (renderer == Renderer::Fixed) {
-        glutSetWindow(fixedWindow);
         return;
     }
     if (shaderWindow != 0) {

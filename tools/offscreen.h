@@ -14,7 +14,8 @@
 #include "image.h"
 
 // Creates the fixed-function context once per process (needs $DISPLAY) and
-// sets the render state that main sets before the event loop.
+// sets the render state that main sets before the event loop; makes it the
+// current one again when the shader renderer's was current.
 void ensureGlContext();
 
 // Makes the renderer's context current, creating it on first use.
