@@ -8,8 +8,9 @@
 #     frame: every path under the sanitizers, while ./test.sh judges every
 #     frame;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
-#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer);
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
+#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer),
+#     beside the next two steps;
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
@@ -83,21 +84,26 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 step "fault trials: every planted fault caught by a sweep"
 scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
-step "fuzzing: the OBJ reader and the winding fix for half a minute"
-# Seeded with the sample models; libFuzzer stops at the first crash, leak or
-# broken promise and leaves the input that caused it in build-asan/fuzz/.
-rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
-(cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
-  >fuzz.log 2>&1) || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
-grep -E '^stat::number_of_executed_units|^Done' build-asan/fuzz/fuzz.log
-
 step "soak: two minutes of the real demo"
 # Alone: it compares the demo's tick rate in its first and last half
 # minute, and work beside it, even on idle time only, moved that rate by up
 # to 7.5% (the two cores here share more than their caches).
 build_preset default >/dev/null || fail "the build failed"
 (cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
+
+# The fuzzer runs for a set time on one core whatever runs beside it, so it
+# runs beside the Windows build and the package (which wait on wine, dpkg
+# and apt-get more than they compute), not alone. Seeded with the sample
+# models; libFuzzer stops at the first crash, leak or broken promise and
+# leaves the input that caused it in build-asan/fuzz/.
+fuzz_name="fuzzing: the OBJ reader and the winding fix for half a minute, beside the next two steps"
+fuzz_began=$(now_ms)
+rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
+(cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
+  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
+  >fuzz.log 2>&1; echo $? >status; now_ms >ended) &
+fuzz_pid=$!
+trap 'pkill -P "$fuzz_pid" 2>/dev/null; steps_done' EXIT
 
 step "Windows: the cross-built quelvor.exe under wine"
 ./build-windows.sh || fail "the Windows build failed"
@@ -106,6 +112,14 @@ step "Windows: the cross-built quelvor.exe under wine"
 
 step "the Debian package: built, lintian, installed, run, purged"
 scripts/package-check.sh || fail "the Debian package failed its checks (see above)"
+step_end
+
+wait "$fuzz_pid"
+[ -f build-asan/fuzz/ended ] || fail "the fuzzer did not run to its end"
+step_record $(($(cat build-asan/fuzz/ended) - fuzz_began)) "$fuzz_name" "$fuzz_began"
+printf '\n== %s: %s\n' "$fuzz_name" "$(grep -E '^Done' build-asan/fuzz/fuzz.log || echo 'no summary')"
+[ "$(cat build-asan/fuzz/status)" = 0 ] || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
+grep -E '^stat::number_of_executed_units' build-asan/fuzz/fuzz.log
 
 step "the web page: built, and the same file as docs/quelvor.html"
 ./build-web.sh || fail "the web page did not build"
