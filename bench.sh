@@ -14,6 +14,9 @@
 # 4. The web page, when it has been built: its size, the time to its first
 #    frame and the browser's CPU time paused and turning.
 #
+# BENCH_QUICK=1 (./check.sh) measures the quelvor-winding's smallest mesh
+# only, and loads the page once where the figures take five loads.
+#
 # Installs what is missing and builds first; runs on a private virtual
 # display when there is no screen.
 set -uo pipefail
@@ -38,11 +41,12 @@ results=$(mktemp)
 trap 'rm -f "$results" "$results.counts"' EXIT
 
 # One run: "program seconds ticks frames first_frame_s cpu_s max_rss_kib"
-measure() {
+measure() { # NAME PROGRAM [ARGUMENT...]
   local name=$1 binary=$2
+  shift 2
   rm -f "$results.counts"
   if ! LD_PRELOAD="$PWD/$counter" QUELVOR_COUNTS="$results.counts" QUELVOR_RUN_SECONDS="$run_seconds" \
-       timeout $((run_seconds + 20)) "$binary" || [ ! -s "$results.counts" ]; then
+       timeout $((run_seconds + 60)) "$binary" "$@" || [ ! -s "$results.counts" ]; then
     echo "bench.sh: $name did not run to the end" >&2
     exit 1
   fi
@@ -82,6 +86,22 @@ awk '
     }
   }' "$results"
 
+# The explorer turning a large model: a torus of triangles, one in a
+# thousand turned, read from its file at start.
+models=$(mktemp -d)
+trap 'rm -rf "$results" "$results.counts" "$models"' EXIT
+sizes="100000 1000000"
+if [ -n "${BENCH_QUICK:-}" ] && [ "${BENCH_QUICK}" != 0 ]; then sizes=100000; fi
+: >"$results"
+for triangles in $sizes; do
+  build-bench/bench/winding-bench --write "$triangles" "$models/torus-$triangles.obj" || exit 1
+  measure "$triangles" build-bench/explore/quelvor-explore --model "$models/torus-$triangles.obj" --size 800x800
+done
+echo
+echo "The explorer turning a torus of triangles (800 x 800, $run_seconds s each, from its start):"
+awk '{ printf "  %8d triangles: first frame after %.2f s, then %.1f frames per second, peak resident %.0f MiB\n",
+         $1, $5, ($5 < $2 ? $4 / ($2 - $5) : 0), $7 / 1024 }' "$results"
+
 echo
 echo "One frame (Google Benchmark):"
 build-bench/bench/frame_bench --benchmark_color=false --benchmark_min_time="${FRAME_MIN_TIME:-0.5}" || exit 1
@@ -93,5 +113,5 @@ build-bench/bench/winding-bench build-bench/winding/quelvor-winding "$(dirname "
 if [ -f build-web/quelvor.html ] && [ -d web/tests/node_modules ]; then
   echo
   echo "The web page (after ./build-web.sh and npm ci in web/tests):"
-  node web/tests/bench.mjs build-web/quelvor.html build-web/cmake/web/quelvor.js
+  node web/tests/bench.mjs build-web/quelvor.html "$models" $sizes
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the explorer as one self-contained web page, build-web/quelvor.html:
-# the explorer's state and the shader renderer compiled to wasm with
-# Emscripten for WebGL 2, inlined with the page's HTML, CSS and JavaScript.
+# the explorer's state, the shader renderer and the model reader compiled to
+# wasm with Emscripten for WebGL 2, inlined (the wasm gzipped) with the
+# page's HTML, CSS and JavaScript.
 # It opens from disk (file://), from any web server and inside an iframe.
 #
 # Installs what is missing (apt-get, through sudo when not root). Debian's
@@ -24,10 +25,14 @@ out=build-web
 mkdir -p "$out"
 werror=OFF
 if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
-emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DQUELVOR_WERROR="$werror" >"$out/build.log" 2>&1 ||
+# Small rather than fast: the page carries the engine. (wasm has no fused
+# multiply-add, so the pictures are the same at any optimisation.)
+emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG -flto" \
+  -DQUELVOR_WERROR="$werror" >"$out/build.log" 2>&1 ||
   fail "could not configure the wasm build (see $out/build.log)"
 cmake --build "$out/cmake" -j "$(nproc 2>/dev/null || echo 2)" >>"$out/build.log" 2>&1 ||
   { grep -E 'error' "$out/build.log" | head -n 20 >&2; fail "the wasm build failed (see $out/build.log)"; }
-python3 scripts/inline-page.py web/page.html "$out/cmake/web/quelvor.js" "$out/quelvor.html" ||
+python3 scripts/inline-page.py web/page.html "$out/cmake/web/quelvor.js" "$out/cmake/web/quelvor.wasm" \
+  "$out/quelvor.html" ||
   fail "could not write the page"
 echo "$PWD/$out/quelvor.html"

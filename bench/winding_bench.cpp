@@ -5,13 +5,17 @@
 // runs it, from start to exit. Prints a table; asserts nothing.
 //
 //   winding-bench PATH/TO/quelvor-winding [FOLDER]
+//   winding-bench --write TRIANGLES FILE.obj   (the torus of about that many
+//                                               triangles, for the other benchmarks)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,14 +57,29 @@ double seconds(std::chrono::steady_clock::time_point since)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: winding-bench PATH/TO/quelvor-winding [FOLDER]\n", stderr);
+        std::fputs("usage: winding-bench PATH/TO/quelvor-winding [FOLDER]\n"
+                   "       winding-bench --write TRIANGLES FILE.obj\n",
+                   stderr);
         return 2;
+    }
+    if (std::string(argv[1]) == "--write" && argc == 4) {
+        // 500 quads across, as many around as make the triangles asked for.
+        const long triangles = std::strtol(argv[2], nullptr, 10);
+        const int around = static_cast<int>(std::max(3L, triangles / 1000));
+        std::ofstream(argv[3], std::ios::binary) << torusOfTriangles(around, 500);
+        return 0;
     }
     const std::string tool = argv[1];
     const std::string folder = argc > 2 ? argv[2] : "/tmp";
     std::printf("%-10s %9s %10s %12s %12s %14s %8s\n", "triangles", "MiB", "read (s)", "report (s)", "fix (s)",
                 "peak (MiB)", "status");
+    // Briefly (BENCH_QUICK set, as ./check.sh runs it): the smallest only.
+    const char* quick = std::getenv("BENCH_QUICK");
+    const bool brief = quick != nullptr && *quick != '\0' && std::string(quick) != "0";
     for (const int around : {250, 500, 707, 1000}) {
+        if (brief && around > 250) {
+            break;
+        }
         const int across = 500;
         const std::string text = torusOfTriangles(around, across);
         const std::string path = folder + "/winding-bench.obj", out = folder + "/winding-bench-fixed.obj";

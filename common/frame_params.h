@@ -49,6 +49,9 @@ struct FrameParams {
     // faces; the other layers show the box only, and are left out for a
     // model.
     const mesh::Mesh* model = nullptr;
+    // With the wound-wrong layer: the model's face read from this line of
+    // its file (0: none) outlined, whether drawn or culled.
+    int pickedLine = 0;
 };
 
 #endif

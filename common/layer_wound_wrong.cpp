@@ -2,6 +2,8 @@
 // would turn hatched in red while it is drawn, whichever side of it shows
 // (outlined dashed in red while culling removes it), and each edge along
 // which two neighbours run the same way drawn thick: red on a black band.
+// A face picked by its line in the file is outlined thick in white.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,13 +31,10 @@ void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
         draw.band(onScreen[a], onScreen[b], seamWidth + 2, black);
         draw.band(onScreen[a], onScreen[b], seamWidth, red);
     }
-    if (m.turn.empty()) {
-        return;
-    }
     const ModelFrame faces = modelFrame(frame);
     std::size_t k = 0; // the polygon's number
     for (const mesh::Element& e : m.elements) {
-        if (e.polyline) {
+        if (e.polyline || m.turn.empty()) {
             continue;
         }
         const ModelFace& face = faces.faces[k];
@@ -44,7 +43,8 @@ void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
                 return onScreen[m.corners[e.first + i % e.count]];
             };
             if (face.culled) {
-                for (std::uint32_t i = 0; i < e.count; ++i) {
+                // (A picked face's outline takes the place of its dashes.)
+                for (std::uint32_t i = 0; i < e.count && e.line != frame.pickedLine; ++i) {
                     draw.dashed(at(i), at(i + 1), red);
                 }
             } else {
@@ -52,6 +52,28 @@ void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
                 for (std::uint32_t i = 1; i + 1 < e.count; ++i) {
                     draw.hatch(std::array<Point2, 3>{at(0), at(i), at(i + 1)}, red);
                 }
+            }
+        }
+    }
+    // Last, so that nothing covers it: the face picked by its line, on a
+    // black band, in lines side by side (lines are drawn over every band,
+    // and these after the hatching and the dashes).
+    const Rgb picked = rgb(pickedColour);
+    for (const mesh::Element& e : m.elements) {
+        if (e.polyline || e.line != frame.pickedLine) {
+            continue;
+        }
+        for (std::uint32_t i = 0; i < e.count; ++i) {
+            const Point2 a = onScreen[m.corners[e.first + i]];
+            const Point2 b = onScreen[m.corners[e.first + (i + 1) % e.count]];
+            draw.band(a, b, seamWidth + 2, black);
+            const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+            if (length <= 0) {
+                continue;
+            }
+            const double nx = -(b[1] - a[1]) / length, ny = (b[0] - a[0]) / length;
+            for (double off = -(seamWidth - 1) / 2; off <= (seamWidth - 1) / 2; off += 1) {
+                draw.line({a[0] + off * nx, a[1] + off * ny}, {b[0] + off * nx, b[1] + off * ny}, picked);
             }
         }
     }

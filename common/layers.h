@@ -127,6 +127,10 @@ constexpr float hiddenRimColour[3] = {0.45f, 0.8f, 1.0f};
 // The width in pixels of an edge along which a model's neighbouring faces
 // disagree (on a black band a pixel wider each side).
 constexpr double seamWidth = 3;
+// The outline of a model's face picked by its line in the file (the page's
+// report): white, unlike the red of the faces wound wrong and every colour
+// a model's face takes, as wide as a seam on its black band.
+constexpr float pickedColour[3] = {1.0f, 1.0f, 1.0f};
 // Dots of the hidden parts: pixels drawn, then left out.
 constexpr double dotOn = 3;
 constexpr double dotOff = 3;

@@ -138,15 +138,20 @@ bool read(const std::string& text, const std::string& label, const std::string& 
     if (!model.ok) {
         return false;
     }
-    *out = fromObj(model, name);
-    winding::Analysis analysis = winding::analyse(model);
-    out->woundWrong = analysis.toTurn;
-    out->turn = std::move(analysis.turn);
+    *out = fromAnalysed(model, winding::analyse(model), name);
+    return true;
+}
+
+Mesh fromAnalysed(const obj::Model& model, const winding::Analysis& analysis, std::string name)
+{
+    Mesh m = fromObj(model, std::move(name));
+    m.woundWrong = analysis.toTurn;
+    m.turn = analysis.turn;
     for (const winding::Seam& s : analysis.seams) {
         const obj::Element& e = model.elements[model.faces[s.face]];
-        out->seams.push_back({model.corners[e.first + s.corner], model.corners[e.first + (s.corner + 1) % e.count]});
+        m.seams.push_back({model.corners[e.first + s.corner], model.corners[e.first + (s.corner + 1) % e.count]});
     }
-    return true;
+    return m;
 }
 
 bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "obj.h"
+#include "winding.h"
 
 namespace mesh {
 
@@ -63,6 +64,10 @@ constexpr double boxEdge = 20;
 // its largest extent is the box's edge. A model whose points all coincide
 // is only moved.
 Mesh fromObj(const obj::Model& model, std::string name);
+
+// The same, with the faces wound against their neighbours (turn, woundWrong,
+// seams) from the model's winding analysis.
+Mesh fromAnalysed(const obj::Model& model, const winding::Analysis& analysis, std::string name);
 
 // Reads OBJ text (its materials from `readMaterials`), places it as fromObj
 // does and counts the faces wound against their neighbours. Findings go into

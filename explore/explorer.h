@@ -34,6 +34,9 @@ struct Explorer {
     // samples), and which one is drawn: -1 for the box.
     std::vector<const mesh::Mesh*> models;
     int shownModel = -1;
+    // The model's face outlined with the wound-wrong layer, by its line in
+    // the file (0: none); the page's report sets it.
+    int pickedLine = 0;
 
     // The model drawn in the box's place, or none for the box.
     const mesh::Mesh* model() const;

@@ -290,6 +290,81 @@ TEST(ModelLayers, ColouredBySidesAModelsFrameIsThePolygonModels)
     EXPECT_GT(backs, 10000);
 }
 
+// A face picked by its line in the file (the page's report) is outlined in
+// white: drawn or culled, all along its edges, and nothing changes off
+// them.
+TEST(ModelLayers, APickedFaceIsOutlinedAlongItsEdgesAndNowhereElse)
+{
+    const int width = 400, height = 400;
+    const std::string text = readText(std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj");
+    std::vector<std::string> report;
+    mesh::Mesh m;
+    ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
+    // The line of each face statement, counted here from the text.
+    std::vector<int> faceLines;
+    int line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        ++line;
+        if (text.compare(at, 2, "f ") == 0) {
+            faceLines.push_back(line);
+        }
+        at = end + 1;
+    }
+    const meshmodel::Model independent = meshmodel::readObj(text);
+    ASSERT_EQ(faceLines.size(), independent.faces.size());
+    long edgesSeen = 0;
+    for (const Case& c : {cases()[0], cases()[3]}) {
+        const auto faces = meshmodel::facesInWindow(independent, width, height, c.angle, c.settings.projection);
+        for (const std::size_t picked : {std::size_t{0}, std::size_t{3}, std::size_t{10}}) {
+            for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
+                FrameParams f{width, height, static_cast<float>(c.angle), c.settings};
+                f.model = &m;
+                f.layers = layerWoundWrong;
+                const Image without = renderFrame(f, r);
+                f.pickedLine = faceLines[picked];
+                const Image with = renderFrame(f, r);
+                const std::string where = "face " + std::to_string(picked + 1) + " (line " +
+                                          std::to_string(f.pickedLine) + "), " + settingName(r) + " renderer, at " +
+                                          std::to_string(c.angle) + " deg";
+                const auto& corners = faces[picked];
+                long off = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        if (std::equal(with.at(x, y), with.at(x, y) + 3, without.at(x, y))) {
+                            continue;
+                        }
+                        double nearest = 1e300;
+                        for (std::size_t i = 0; i < corners.size(); ++i) {
+                            nearest = std::min(nearest, distanceToSegment(x + 0.5, y + 0.5, corners[i],
+                                                                          corners[(i + 1) % corners.size()]));
+                        }
+                        off += nearest > seamWidth / 2 + 2.5 ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(off, 0) << where << ": pixels changed off the picked face's edges";
+                for (std::size_t i = 0; i < corners.size(); ++i) {
+                    const Vec3 &a = corners[i], &b = corners[(i + 1) % corners.size()];
+                    const double length = std::hypot(b.x - a.x, b.y - a.y);
+                    int taken = 0, white = 0;
+                    for (double t = 4; t < length - 4; t += 2) {
+                        const std::uint8_t* p = with.at(static_cast<int>(a.x + (b.x - a.x) * t / length),
+                                                        static_cast<int>(a.y + (b.y - a.y) * t / length));
+                        ++taken;
+                        white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
+                    }
+                    if (length >= 20) {
+                        EXPECT_GE(white * 10, taken * 8) << where << ": edge " << i << " white at " << white
+                                                          << " of " << taken << " points";
+                        ++edgesSeen;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(edgesSeen, 20);
+}
+
 // Without the layer, or with only the box's layers, a model's frame is the
 // model's own: the box's layers are left out for a model.
 TEST(ModelLayers, TheBoxsLayersAreLeftOutForAModel)

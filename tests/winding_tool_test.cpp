@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "mesh.h"
+#include "model_report.h"
 #include "samples.h"
 #include "temp_dir.h"
 #include "test_paths.h"
@@ -160,6 +162,83 @@ TEST(WindingTool, FixWritesTheTurnedFileAndNeverOverTheInputUnasked)
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fixed.obj", "split.obj", "stderr"}));
+}
+
+// The page has no terminal: it opens a model through modelreport and shows
+// the same lines, lists the faces the tool would turn by their lines, and
+// offers the same bytes the tool writes with --fix.
+TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
+{
+    TempDir dir;
+    std::vector<std::string> files;
+    for (const samples::Sample& s : samples::all()) {
+        files.push_back(std::string(s.name) + ".obj");
+        spit(dir / files.back(), samples::toObj(s.mesh));
+    }
+    spit(dir / "box.mtl", samples::boxMaterials());
+    files.emplace_back("turned.obj"); // the torus with a few faces turned, and a warning and its line
+    spit(dir / files.back(), "mtllib none.mtl\n" + samples::toObj(samples::turned(samples::torus(8, 6), {3, 17, 40})));
+    files.emplace_back("bad.obj");
+    spit(dir / files.back(), "v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\n");
+    for (const std::string& file : files) {
+        const std::string path = dir / file;
+        const Result r = winding(dir, {path, "--fix", dir / "fixed.obj"});
+        mesh::Mesh drawn;
+        const modelreport::Report report =
+            modelreport::open(slurp(path), path, obj::materialsBeside(path), &drawn);
+
+        std::vector<std::string> printed;
+        std::istringstream lines(r.status == 2 ? r.err : r.out);
+        for (std::string l; std::getline(lines, l);) {
+            if (l.find(": written with ") == std::string::npos) {
+                printed.push_back(l);
+            }
+        }
+        EXPECT_EQ(report.lines, printed) << file;
+        EXPECT_EQ(report.ok, r.status != 2) << file;
+        if (!report.ok) {
+            EXPECT_TRUE(drawn.elements.empty()) << file;
+            continue;
+        }
+        EXPECT_EQ(report.fixed, slurp(dir / "fixed.obj")) << file;
+        // Each line listed holds a face the tool turned in the fixed file.
+        std::vector<std::string> before, after;
+        std::istringstream b(slurp(path)), a(report.fixed);
+        for (std::string l; std::getline(b, l);) {
+            before.push_back(l);
+        }
+        for (std::string l; std::getline(a, l);) {
+            after.push_back(l);
+        }
+        ASSERT_EQ(before.size(), after.size()) << file;
+        std::vector<int> changed;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] != after[i]) {
+                changed.push_back(static_cast<int>(i) + 1);
+            }
+        }
+        EXPECT_EQ(report.turnLines, changed) << file;
+        EXPECT_EQ(drawn.woundWrong, report.turnLines.size()) << file;
+    }
+}
+
+TEST(ModelReport, JsonEscapesTextAndKeepsTheFirstLinesToTurn)
+{
+    modelreport::Report r;
+    r.name = "a \"b\"\\c\n.obj";
+    r.ok = true;
+    r.lines = {"x\ty"};
+    r.findings = {{3, false, "w"}};
+    r.faces = 2;
+    r.parts = {{0, 2, true, true, 1, false}};
+    r.turnLines.assign(modelreport::jsonTurnLinesKept + 5, 7);
+    const std::string json = modelreport::toJson(r);
+    const std::string head = R"({"name":"a \"b\"\\c\u000a.obj","ok":true,"lines":["x\u0009y"],)"
+                             R"("findings":[{"line":3,"error":false,"text":"w"}],"faces":2,"partCount":1,)"
+                             R"("turnCount":1005,"parts":[{"faces":2,"closed":true,"orientable":true,"turned":1}],)"
+                             R"("turn":[7,)";
+    EXPECT_EQ(json.substr(0, head.size()), head);
+    EXPECT_EQ(json.size(), head.size() + 2 * (modelreport::jsonTurnLinesKept - 1) - 1 + 2) << json.substr(head.size());
 }
 
 TEST(WindingTool, UsageAndOptions)

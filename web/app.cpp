@@ -6,18 +6,30 @@
 #include <emscripten/html5.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "box_renderer.h"
 #include "describe.h"
 #include "explorer.h"
+#include "mesh.h"
+#include "model_report.h"
+#include "samples.h"
 
 namespace {
 
 Explorer state;
 std::unique_ptr<BoxRenderer> renderer;
 bool outsidePanel = false;
+
+// The model opened last (a sample, or the student's own file) and what
+// quelvor-winding would say of it; m goes between it and the box. A file
+// refused leaves the model before it, and its report says why.
+mesh::Mesh model;
+modelreport::Report lastReport;
+std::string reportJson;
 
 // Calls f(setting) on the which-th setting (0 culling .. 4 projection).
 template <typename F>
@@ -198,6 +210,126 @@ EMSCRIPTEN_KEEPALIVE void qv_draw_outside(double nowMs, int width, int height)
         f.outside = OutsideView::Alone;
         renderer->draw(f);
     }
+}
+
+// The sample models: how many, and each one's file name and what it shows.
+EMSCRIPTEN_KEEPALIVE int qv_sample_count()
+{
+    return static_cast<int>(samples::all().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_sample_name(int which)
+{
+    static std::string name;
+    const std::vector<samples::Sample> all = samples::all();
+    name = which >= 0 && which < static_cast<int>(all.size()) ? std::string(all[which].name) + ".obj" : "";
+    return name.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_sample_what(int which)
+{
+    static std::string what;
+    const std::vector<samples::Sample> all = samples::all();
+    what = which >= 0 && which < static_cast<int>(all.size()) ? all[which].what : "";
+    return what.c_str();
+}
+
+// Opens an OBJ file's bytes under its name, any material library it names
+// read from the bytes given for one (when haveMaterials). 1 when it is drawn
+// in the box's place; 0 when it was refused and what was shown stays.
+EMSCRIPTEN_KEEPALIVE int qv_open_model(const char* bytes, int length, const char* name, const char* materials,
+                                       int materialsLength, int haveMaterials)
+{
+    const std::optional<std::string> library =
+        haveMaterials != 0 ? std::optional<std::string>(std::string(materials, static_cast<std::size_t>(materialsLength)))
+                           : std::optional<std::string>();
+    const auto readMaterials = [&](const std::string&) { return library; };
+    mesh::Mesh opened;
+    modelreport::Report report =
+        modelreport::open(std::string(bytes, static_cast<std::size_t>(length)), name, readMaterials, &opened);
+    reportJson = modelreport::toJson(report);
+    if (!report.ok) {
+        return 0;
+    }
+    model = std::move(opened);
+    lastReport = std::move(report);
+    state.models = {&model};
+    state.shownModel = 0;
+    return 1;
+}
+
+// Opens the which-th sample as a student's file would be opened.
+EMSCRIPTEN_KEEPALIVE int qv_open_sample(int which)
+{
+    const std::vector<samples::Sample> all = samples::all();
+    if (which < 0 || which >= static_cast<int>(all.size())) {
+        return 0;
+    }
+    const std::string materials = samples::boxMaterials();
+    const std::string name = std::string(all[which].name) + ".obj";
+    const std::string text = samples::toObj(all[which].mesh);
+    return qv_open_model(text.data(), static_cast<int>(text.size()), name.c_str(), materials.data(),
+                         static_cast<int>(materials.size()), 1);
+}
+
+// The report of the last file opened, refused or not (modelreport::toJson).
+EMSCRIPTEN_KEEPALIVE const char* qv_report()
+{
+    return reportJson.c_str();
+}
+
+// The model shown: its file name, or "" for the box; and the box again.
+EMSCRIPTEN_KEEPALIVE const char* qv_model_name()
+{
+    const mesh::Mesh* m = state.model();
+    return m != nullptr ? m->name.c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_show_box()
+{
+    state.shownModel = -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_show_model()
+{
+    if (!state.models.empty()) {
+        state.shownModel = 0;
+    }
+}
+
+// The model opened last with exactly the faces quelvor-winding would turn
+// turned, every other byte as it was: what quelvor-winding --fix writes.
+EMSCRIPTEN_KEEPALIVE const char* qv_fixed_model()
+{
+    return lastReport.fixed.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_fixed_size()
+{
+    return static_cast<int>(lastReport.fixed.size());
+}
+
+// Outlines the shown model's face read from this line of its file (0:
+// none), with the wound-wrong layer.
+EMSCRIPTEN_KEEPALIVE void qv_pick(int line)
+{
+    state.pickedLine = line;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_picked()
+{
+    return state.pickedLine;
+}
+
+// Every face in the colour of the side it shows (1), or its own (0).
+EMSCRIPTEN_KEEPALIVE int qv_colour_sides()
+{
+    return state.settings.colour == ColourBy::Sides ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_colour_sides(int sides)
+{
+    state.settings.colour = sides != 0 ? ColourBy::Sides : ColourBy::Faces;
 }
 
 EMSCRIPTEN_KEEPALIVE double qv_angle()

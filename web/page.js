@@ -24,6 +24,7 @@
     { param: 'outside', box: 'layer-outside', key: 'o', bit: 4 },
     { param: 'view-test', box: 'layer-view-test', key: 'v', bit: 8 },
     { param: 'hidden', box: 'layer-hidden', key: 'e', bit: 16 },
+    { param: 'wound-wrong', box: 'layer-wound-wrong', key: 'x', bit: 32 },
   ];
 
   // The faces a student can turn inside out: their checkboxes and keys, and
@@ -61,7 +62,19 @@
     return value;
   }
 
-  createQuelvor().then(function (engine) {
+  // The engine comes gzipped inside the page, which keeps the page small;
+  // the browser inflates it. Emscripten's JavaScript is then run as the
+  // script it was written as (it defines createQuelvor), and handed its wasm.
+  function inflated(base64) {
+    const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(stream).arrayBuffer();
+  }
+
+  Promise.all([inflated(quelvorEngine.js), inflated(quelvorEngine.wasm)]).then(function (engine) {
+    (0, eval)(new TextDecoder().decode(engine[0]));
+    return createQuelvor({ wasmBinary: new Uint8Array(engine[1]) });
+  }).then(function (engine) {
     const M = engine;
     const UTF8 = (p) => M.UTF8ToString(p);
     const settingCount = M._qv_setting_kinds();
@@ -130,6 +143,23 @@
       }
     }
     M._qv_set_layers(layerBits);
+    if (params.has('colour')) {
+      const colour = params.get('colour');
+      if (colour === 'sides' || colour === 'faces') {
+        M._qv_set_colour_sides(colour === 'sides' ? 1 : 0);
+      } else {
+        showMessage("colour '" + colour + "' is not one of faces, sides");
+      }
+    }
+
+    // The sample models, by their names without .obj.
+    const samples = [];
+    for (let i = 0; i < M._qv_sample_count(); ++i) {
+      samples.push({ file: UTF8(M._qv_sample_name(i)), what: UTF8(M._qv_sample_what(i)) });
+      samples[i].name = samples[i].file.replace(/\.obj$/, '');
+    }
+    // What was opened last: a sample (its index) or a file of the student's.
+    let opened = null;
     // In embed mode the picture comes alone; h brings the text back.
     if (embed) {
       M._qv_key('h'.charCodeAt(0), start);
@@ -165,6 +195,7 @@
     let frameRequest = 0;
     let lastAddress = 0;
     let lastWords = -Infinity;
+    let lastHint = -Infinity;
 
     function address() {
       const out = new URLSearchParams();
@@ -188,6 +219,12 @@
         if (M._qv_layers() & layer.bit) {
           out.set(layer.param, '');
         }
+      }
+      if (M._qv_colour_sides()) {
+        out.set('colour', 'sides');
+      }
+      if (opened && opened.sample !== undefined && UTF8(M._qv_model_name()) !== '') {
+        out.set('model', samples[opened.sample].name);
       }
       if (embed) {
         out.set('embed', '');
@@ -226,6 +263,13 @@
       for (const face of faces) {
         $(face.box).checked = (M._qv_flip() & face.bit) !== 0;
       }
+      $('colour-sides').checked = M._qv_colour_sides() === 1;
+      const shownModel = UTF8(M._qv_model_name());
+      $('model-sample').value = shownModel === '' || !opened ? '' : (opened.sample !== undefined ?
+        String(opened.sample) : 'own');
+      for (const button of $('report-turn').querySelectorAll('button')) {
+        button.setAttribute('aria-pressed', String(Number(button.dataset.line) === M._qv_picked()));
+      }
       // What the picture shows, in words: at once when paused or changed,
       // at most once a second while turning, so that a screen reader is
       // not flooded.
@@ -238,14 +282,20 @@
           canvas.setAttribute('aria-label', words);
         }
       }
-      const hint = UTF8(M._qv_hint());
-      $('hint').textContent = hint;
+      // The hint counts a model's faces culled now: worked out at most four
+      // times a second while turning (a large model's every face each frame
+      // would cost frames), at once when paused or changed.
+      if (paused || now - lastHint >= 250) {
+        lastHint = now;
+        $('hint').textContent = UTF8(M._qv_hint());
+      }
       const overlay = $('overlay');
       overlay.hidden = !M._qv_overlay();
       const named = settings.map((s, i) => s.label + ' ' + s.names[M._qv_setting(i)]);
       overlay.textContent = angleNow.toFixed(2) + '\u00b0, ' + (paused ? 'paused' : M._qv_rate() + '\u00b0/s') +
         '\n' + named.slice(0, 2).join(', ') + '\n' + named.slice(2).join(', ') +
-        (M._qv_flip() ? '\nflipped: ' + UTF8(M._qv_flip_names(M._qv_flip())) : '');
+        (M._qv_flip() ? '\nflipped: ' + UTF8(M._qv_flip_names(M._qv_flip())) : '') +
+        (shownModel !== '' ? '\nmodel: ' + shownModel : '');
     }
 
     // The drawing buffer: the picture's CSS size times the pixel ratio.
@@ -313,6 +363,7 @@
     function changed() {
       const now = performance.now();
       lastWords = -Infinity; // a change is read out at once
+      lastHint = -Infinity;
       if (M._qv_paused()) {
         if (frameRequest) {
           cancelAnimationFrame(frameRequest);
@@ -378,6 +429,13 @@
       if (M._qv_flip() !== 0) {
         parts.push('flip', UTF8(M._qv_flip_names(M._qv_flip())).replace(/,/g, '-'));
       }
+      if (M._qv_colour_sides()) {
+        parts.push('colour', 'sides');
+      }
+      const shown = UTF8(M._qv_model_name());
+      if (shown !== '') {
+        parts.push('model', shown.replace(/\.obj$/i, '').replace(/[^A-Za-z0-9_.-]+/g, '_'));
+      }
       return parts.join('-') + '.png';
     }
 
@@ -416,6 +474,8 @@
 
     $('copy').addEventListener('click', function () {
       const link = linkHere();
+      // A student's own file is not put into the address; say so.
+      $('link-note').hidden = !(opened && opened.sample === undefined && UTF8(M._qv_model_name()) !== '');
       const field = $('link');
       field.value = link;
       field.hidden = false;
@@ -431,8 +491,8 @@
 
     // The explorer's keys, wherever the focus is but in a field.
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
-    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', '1', '2', '3',
-      '4']);
+    const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', 'x', 'b', 'm',
+      '1', '2', '3', '4']);
     document.addEventListener('keydown', function (event) {
       const target = event.target;
       const tag = target && target.tagName;
@@ -484,6 +544,220 @@
     };
     canvas.addEventListener('pointerup', endDrag);
     canvas.addEventListener('pointercancel', endDrag);
+
+    $('colour-sides').addEventListener('change', function () {
+      M._qv_set_colour_sides($('colour-sides').checked ? 1 : 0);
+      changed();
+    });
+
+    // A model: a sample from the menu or the address, or the student's own
+    // file from the file input or dropped onto the picture. The engine
+    // reads it as quelvor-winding does; the report says what it found.
+    function withBytes(bytes, use) {
+      const pointer = M._malloc(bytes.length + 1);
+      M.HEAPU8.set(bytes, pointer);
+      M.HEAPU8[pointer + bytes.length] = 0;
+      try {
+        return use(pointer);
+      } finally {
+        M._free(pointer);
+      }
+    }
+
+    function listItem(list, text, className) {
+      const item = document.createElement('li');
+      item.textContent = text;
+      if (className) {
+        item.className = className;
+      }
+      list.appendChild(item);
+      return item;
+    }
+
+    function showReport(report, materialsGiven) {
+      $('report').hidden = false;
+      for (const id of ['report-errors', 'report-turn', 'report-parts', 'report-warnings']) {
+        $(id).textContent = '';
+      }
+      $('report-title').textContent = report.name + (report.ok ? '' : ': not opened');
+      $('report-summary').textContent = '';
+      $('report-turn-intro').textContent = '';
+      $('report-note').textContent = '';
+      if (!report.ok) {
+        // The lines as quelvor-winding prints them; what was shown stays.
+        for (const line of report.lines) {
+          listItem($('report-errors'), line);
+          if (embed) {
+            showMessage(line);
+          }
+        }
+        $('report-summary').textContent = UTF8(M._qv_model_name()) === '' ? 'The box is shown instead.' :
+          'The model before it is still shown.';
+        return;
+      }
+      $('report-summary').textContent = report.lines[report.lines.length - 1];
+      if (report.turnCount > 0) {
+        $('report-turn-intro').textContent = report.turnCount === 1 ?
+          'The face wound against its neighbours, by its line in the file (pick it to outline it):' :
+          'The ' + report.turnCount + ' faces wound against their neighbours, by their lines in the file ' +
+          '(pick one to outline it)' + (report.turnCount > report.turn.length ? ', the first ' +
+            report.turn.length + ':' : ':');
+      }
+      for (const line of report.turn) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.line = String(line);
+        button.textContent = 'line ' + line;
+        button.addEventListener('click', function () {
+          // The face outlined, with the layer that shows the faces wound wrong.
+          M._qv_pick(M._qv_picked() === line ? 0 : line);
+          M._qv_set_layers(M._qv_layers() | 32);
+          changed();
+        });
+        listItem($('report-turn'), '').appendChild(button);
+      }
+      report.parts.forEach(function (part, i) {
+        listItem($('report-parts'), 'Part ' + (i + 1) + ': ' + part.faces + (part.faces === 1 ? ' face, ' : ' faces, ') +
+          (part.closed ? 'closed' : 'open') + (part.orientable ? '' : ', one-sided: it cannot be wound one way') +
+          (part.turned ? ', ' + part.turned + ' to turn' : ''));
+      });
+      if (report.partCount > report.parts.length) {
+        listItem($('report-parts'), 'and ' + (report.partCount - report.parts.length) + ' more parts');
+      }
+      report.findings.forEach(function (finding, i) {
+        if (!finding.error) {
+          listItem($('report-warnings'), report.lines[i]);
+        }
+      });
+      if (materialsGiven) {
+        $('report-note').textContent = 'The fixed model names the same materials: the .mtl file needs no change. ' +
+          'Keep it beside the fixed model.';
+      }
+    }
+
+    function openModel(name, bytes, materials) {
+      const ok = withBytes(bytes, function (text) {
+        return withBytes(materials || new Uint8Array(0), function (library) {
+          return M.ccall('qv_open_model', 'number', ['number', 'number', 'string', 'number', 'number', 'number'],
+            [text, bytes.length, name, library, materials ? materials.length : 0, materials ? 1 : 0]);
+        });
+      });
+      const report = JSON.parse(UTF8(M._qv_report()));
+      if (ok) {
+        M._qv_pick(0);
+        $('download-fixed').disabled = false;
+      }
+      if (ok) {
+        opened = { name: name };
+        ownOption.textContent = name + ' (your own)';
+        ownOption.hidden = false;
+      }
+      showReport(report, Boolean(materials));
+      performance.mark('quelvor-model-report'); // for the benchmark
+      changed();
+      performance.mark('quelvor-model-drawn'); // when paused; a frame is asked for when not
+      return ok === 1;
+    }
+
+    function openSample(index) {
+      M._qv_open_sample(index);
+      ownOption.hidden = true; // a sample takes its place
+      M._qv_pick(0);
+      opened = { sample: index, name: samples[index].file };
+      $('download-fixed').disabled = false;
+      showReport(JSON.parse(UTF8(M._qv_report())), false);
+      changed();
+    }
+
+    samples.forEach(function (sample, i) {
+      const option = document.createElement('option');
+      option.value = String(i);
+      option.textContent = sample.name + ' (' + sample.what + ')';
+      $('model-sample').appendChild(option);
+    });
+    // The student's own model, once opened, is in the menu too.
+    const ownOption = document.createElement('option');
+    ownOption.value = 'own';
+    ownOption.hidden = true;
+    $('model-sample').insertBefore(ownOption, $('model-sample').options[1]);
+    $('model-sample').addEventListener('change', function () {
+      const value = $('model-sample').value;
+      if (value === '') {
+        M._qv_show_box();
+        changed();
+      } else if (value === 'own') {
+        M._qv_show_model();
+        changed();
+      } else {
+        openSample(Number(value));
+      }
+    });
+
+    // An .obj among the files, and an .mtl if one came with it.
+    function openFiles(files) {
+      const list = Array.from(files || []);
+      const model = list.find((f) => /\.obj$/i.test(f.name));
+      const library = list.find((f) => /\.mtl$/i.test(f.name));
+      if (!model) {
+        if (list.length > 0) {
+          showMessage('Open a model: choose an .obj file (and, if it has one, its .mtl file); got ' +
+            list.map((f) => f.name).join(', '));
+        }
+        return Promise.resolve(false);
+      }
+      return Promise.all([model.arrayBuffer(), library ? library.arrayBuffer() : null]).then(function (read) {
+        return openModel(model.name, new Uint8Array(read[0]), read[1] ? new Uint8Array(read[1]) : null);
+      }, function (error) {
+        showMessage('Could not read ' + model.name + ': ' + error);
+        return false;
+      });
+    }
+    $('model-file').addEventListener('change', function () {
+      openFiles($('model-file').files).then(function () {
+        $('model-file').value = ''; // the same file again is a change too
+      });
+    });
+
+    // Dropped onto the picture, in embed mode too.
+    const pictureBox = $('picture-box');
+    pictureBox.addEventListener('dragover', function (event) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+      pictureBox.classList.add('dropping');
+    });
+    pictureBox.addEventListener('dragleave', () => pictureBox.classList.remove('dropping'));
+    pictureBox.addEventListener('drop', function (event) {
+      event.preventDefault();
+      pictureBox.classList.remove('dropping');
+      openFiles(event.dataTransfer.files);
+    });
+
+    // The model opened last with its faces wound wrong turned: the bytes
+    // quelvor-winding --fix writes, named NAME-fixed.obj.
+    $('download-fixed').addEventListener('click', function () {
+      if (!opened) {
+        return;
+      }
+      const pointer = M._qv_fixed_model();
+      const bytes = M.HEAPU8.slice(pointer, pointer + M._qv_fixed_size());
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'model/obj' }));
+      link.download = opened.name.replace(/\.obj$/i, '') + '-fixed.obj';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    });
+
+    if (params.has('model')) {
+      const index = samples.findIndex((sample) => sample.name === params.get('model'));
+      if (index < 0) {
+        showMessage("model '" + params.get('model') + "' is not one of " + samples.map((x) => x.name).join(', ') +
+          ' (a model of your own opens with Open a model, or dropped onto the picture)');
+      } else {
+        openSample(index);
+      }
+    }
 
     window.addEventListener('resize', function () {
       if (M._qv_paused()) {

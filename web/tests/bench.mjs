@@ -1,31 +1,45 @@
 // The web page's size and speed, in headless chromium (figures only;
 // nothing is asserted):
-//   node web/tests/bench.mjs PAGE.html ENGINE.js
+//   node web/tests/bench.mjs PAGE.html [MODELS N...]
 // - the page's size, and what takes it;
 // - from navigation to the first frame drawn (median of 5 loads);
 // - the CPU time of the whole browser (all its processes) over 5 s paused
 //   and over 5 s turning;
+// - a model of N triangles opened through Open a model: the time from the
+//   choice to the report, to the first frame, and the frames per second
+//   while it turns;
 // - on a slow phone (Chromium's mobile profile: the CPU slowed 4 times, a
 //   360 x 640 screen at pixel ratio 3, touch): navigation to the first frame
 //   (median of 5; goal at most 1 s here) and the share of frames that missed
 //   their time while turning for 5 s.
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
+
 import puppeteer from 'puppeteer-core';
 
-const [pagePath, enginePath] = process.argv.slice(2);
+// MODELS holds torus-N.obj for each N given (bench.sh writes them).
+const [pagePath, models, ...sizes] = process.argv.slice(2);
+// Briefly (BENCH_QUICK set, as ./check.sh runs it): one load and one
+// second where the figures take five.
+const quick = Boolean(process.env.BENCH_QUICK) && process.env.BENCH_QUICK !== '0';
+const loads = quick ? 1 : 5;
+const seconds = quick ? 1 : 5;
 const url = 'file://' + path.resolve(pagePath);
 const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
 
 const page = fs.statSync(pagePath).size;
-const engine = fs.readFileSync(enginePath, 'utf8');
-const wasm = /base64,([A-Za-z0-9+/=]+)/.exec(engine);
-const wasmBytes = wasm ? Buffer.from(wasm[1], 'base64').length : 0;
+const html = fs.readFileSync(pagePath, 'utf8');
+const engine = /quelvorEngine = \{ js: '([A-Za-z0-9+/=]*)', wasm: '([A-Za-z0-9+/=]*)' \}/.exec(html);
 const folder = path.join(path.dirname(new URL(import.meta.url).pathname), '..');
-console.log('page: ' + kib(page) + ' (goal: at most 400 KiB)');
-console.log('  wasm: ' + kib(wasmBytes) + ', as base64 inside the engine: ' + kib(wasm ? wasm[1].length : 0));
-console.log('  engine JavaScript (Emscripten\'s glue) besides the wasm: ' +
-  kib(engine.length - (wasm ? wasm[1].length : 0)));
+console.log('page: ' + kib(page) + ' (goal: at most 150 KiB)');
+if (engine) {
+  const [js, wasm] = [engine[1], engine[2]].map((b) => Buffer.from(b, 'base64'));
+  console.log('  wasm: ' + kib(zlib.gunzipSync(wasm).length) + ', gzipped ' + kib(wasm.length) + ', in base64 ' +
+    kib(engine[2].length));
+  console.log('  engine JavaScript (Emscripten\'s glue): ' + kib(zlib.gunzipSync(js).length) + ', gzipped ' +
+    kib(js.length) + ', in base64 ' + kib(engine[1].length));
+}
 for (const part of ['page.js', 'page.css', 'page.html']) {
   console.log('  ' + part + ': ' + kib(fs.statSync(path.join(folder, part)).size));
 }
@@ -40,13 +54,13 @@ const tab = await browser.newPage();
 await tab.setViewport({ width: 1000, height: 800 });
 
 const firsts = [];
-for (let i = 0; i < 5; ++i) {
+for (let i = 0; i < loads; ++i) {
   await tab.goto(url + '?paused&angle=30');
   await tab.waitForFunction(() => performance.getEntriesByName('quelvor-first-frame').length > 0);
   firsts.push(await tab.evaluate(() => performance.getEntriesByName('quelvor-first-frame')[0].startTime));
 }
 firsts.sort((a, b) => a - b);
-console.log('navigation to first frame: median ' + firsts[2].toFixed(0) + ' ms (of ' +
+console.log('navigation to first frame: median ' + firsts[firsts.length >> 1].toFixed(0) + ' ms (of ' +
   firsts.map((t) => t.toFixed(0)).join(', ') + ')');
 
 // CPU seconds of the browser and all its descendants, from /proc.
@@ -66,10 +80,10 @@ function browserCpu() {
   }
   const root = browser.process().pid;
   let total = 0;
-  for (const [pid, seconds] of cpu) {
+  for (const [pid, used] of cpu) {
     for (let p = pid; p > 1; p = parents.get(p) || 0) {
       if (p === root) {
-        total += seconds;
+        total += used;
         break;
       }
     }
@@ -82,20 +96,62 @@ async function cpuOver(query) {
   await tab.waitForSelector('body.ready');
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const before = browserCpu();
-  await new Promise((resolve) => setTimeout(resolve, 5000));
-  return (browserCpu() - before) / 5;
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  return (browserCpu() - before) / seconds;
 }
 const paused = await cpuOver('paused&angle=30');
 const turning = await cpuOver('angle=30');
 console.log('browser CPU while paused: ' + (100 * paused).toFixed(1) + '% of one core');
 console.log('browser CPU while turning: ' + (100 * turning).toFixed(1) + '% of one core');
 
+// A large model opened as a student opens one: from the file's choice to
+// the report, and to the first frame (paused: drawn at once); then the
+// frames per second while it turns.
+async function openTorus(query, file) {
+  await tab.goto(url + '?' + query);
+  await tab.waitForSelector('body.ready');
+  await tab.evaluate(() => document.getElementById('model-file').addEventListener('change', () => {
+    window.benchChosen = performance.now();
+  }, { once: true, capture: true }));
+  await (await tab.$('#model-file')).uploadFile(file);
+  await tab.waitForFunction(() => performance.getEntriesByName('quelvor-model-drawn').length > 0,
+    { timeout: 300000, polling: 100 });
+  return tab.evaluate(() => ({
+    report: performance.getEntriesByName('quelvor-model-report')[0].startTime - window.benchChosen,
+    frame: performance.getEntriesByName('quelvor-model-drawn')[0].startTime - window.benchChosen,
+  }));
+}
+for (const n of sizes) {
+  const file = path.join(models, 'torus-' + n + '.obj');
+  const opened = await openTorus('paused&angle=30', file);
+  await openTorus('angle=30', file);
+  const intervals = await tab.evaluate((s) => new Promise((resolve) => {
+    const times = [];
+    const step = (t) => {
+      times.push(t);
+      if (t - times[0] < s * 1000) {
+        requestAnimationFrame(step);
+      } else {
+        resolve(times.length - 1);
+      }
+    };
+    requestAnimationFrame(step);
+  }), seconds);
+  console.log('a torus of ' + n + ' triangles (' + kib(fs.statSync(file).size) + ') opened: report after ' +
+    opened.report.toFixed(0) + ' ms, first frame after ' + opened.frame.toFixed(0) + ' ms; turning: ' +
+    (intervals / seconds).toFixed(1) + ' frames per second');
+}
+
+// (The tab that turned the largest model rests, or it would take the
+// cores from the phone's.)
+await tab.goto('about:blank');
+
 // The slow phone.
 const phone = await browser.newPage();
 await phone.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
 await phone.emulateCPUThrottling(4);
 const phoneFirsts = [];
-for (let i = 0; i < 5; ++i) {
+for (let i = 0; i < loads; ++i) {
   await phone.goto(url + '?paused&angle=30');
   await phone.waitForFunction(() => performance.getEntriesByName('quelvor-first-frame').length > 0,
     { timeout: 60000 });
@@ -103,7 +159,7 @@ for (let i = 0; i < 5; ++i) {
 }
 phoneFirsts.sort((a, b) => a - b);
 console.log('slow phone (CPU / 4, 360 x 640 at ratio 3, touch): navigation to first frame: median ' +
-  phoneFirsts[2].toFixed(0) + ' ms (of ' + phoneFirsts.map((t) => t.toFixed(0)).join(', ') + '; goal: at most 1000)');
+  phoneFirsts[phoneFirsts.length >> 1].toFixed(0) + ' ms (of ' + phoneFirsts.map((t) => t.toFixed(0)).join(', ') + '; goal: at most 1000)');
 // Turning for 5 s: the time between animation frames, against the
 // display's own frame time (the shortest interval seen); a frame that took
 // more than one and a half of those missed its time.
@@ -114,7 +170,7 @@ const intervals = await phone.evaluate(() => new Promise((resolve) => {
   const start = performance.now();
   const step = (t) => {
     times.push(t);
-    if (t - start < 5000) {
+    if (t - start < seconds * 1000) {
       requestAnimationFrame(step);
     } else {
       resolve(times.slice(1).map((x, i) => x - times[i]));
@@ -124,6 +180,6 @@ const intervals = await phone.evaluate(() => new Promise((resolve) => {
 }));
 const frameTime = Math.max(1000 / 60, Math.min(...intervals));
 const missed = intervals.filter((d) => d > 1.5 * frameTime).length;
-console.log('slow phone, turning for 5 s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
+console.log('slow phone, turning for ' + seconds + ' s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
   (100 * missed / Math.max(1, intervals.length)).toFixed(1) + '%), frame time ' + frameTime.toFixed(1) + ' ms');
 await browser.close();

@@ -59,7 +59,7 @@ export async function launch({ reducedMotion = false, engine = ENGINE, webgl = t
         'browser.download.dir': downloads,
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
-        'browser.helperApps.neverAsk.saveToDisk': 'image/png',
+        'browser.helperApps.neverAsk.saveToDisk': 'image/png,model/obj',
       },
     });
   }
@@ -153,6 +153,64 @@ function modelCheck(args, file) {
     }
     throw e;
   }
+}
+
+// Where the browser saves what this page downloads: Chromium is told over
+// the DevTools protocol, a folder for each page; Firefox and WebKit were
+// told at launch.
+export async function downloadFolder(page) {
+  if (ENGINE !== 'chromium') {
+    return downloads;
+  }
+  const folder = fs.mkdtempSync(path.join(scratch, 'saved-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  return folder;
+}
+
+// Files chosen in the file input the selector finds, as a user chooses
+// them in the browser's file dialog.
+export async function chooseFiles(page, selector, ...paths) {
+  if (page.uploadFile) { // WebKit's page (webdriver.mjs)
+    await page.uploadFile(selector, ...paths);
+  } else {
+    await (await page.$(selector)).uploadFile(...paths);
+  }
+}
+
+// Files dropped onto the element the selector finds, as a drag from the
+// desktop drops them: dragenter, dragover and drop, with the files in the
+// events' DataTransfer. (No driver here drags files from outside a page.)
+export async function dropFiles(page, selector, files) {
+  await page.evaluate((where, list) => {
+    const transfer = new DataTransfer();
+    for (const f of list) {
+      transfer.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name));
+    }
+    const target = document.querySelector(where);
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    }
+  }, selector, files.map((f) => ({ name: f.name, data: Buffer.from(f.bytes).toString('base64') })));
+}
+
+// The pixels of the drawing buffer of this colour, within 12 a channel.
+export function pixelsOfColour(page, rgb) {
+  return page.evaluate((want) => {
+    const picture = document.getElementById('picture');
+    const c = document.createElement('canvas');
+    c.width = picture.width;
+    c.height = picture.height;
+    const g = c.getContext('2d');
+    g.drawImage(picture, 0, 0);
+    const data = g.getImageData(0, 0, c.width, c.height).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      count += Math.abs(data[i] - want[0]) <= 12 && Math.abs(data[i + 1] - want[1]) <= 12 &&
+        Math.abs(data[i + 2] - want[2]) <= 12 ? 1 : 0;
+    }
+    return count;
+  }, rgb);
 }
 
 // A screenshot of the whole viewport (the picture alone in embed mode).

@@ -7,9 +7,12 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { execFileSync } from 'node:child_process';
+
 import {
-  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, downloads, framesShown, judge, judgeLater, launch, load, openPage,
-  framesPass, sameAcrossEngines, scratch, screenshot, sleep, state, waitUntil,
+  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, chooseFiles, downloadFolder, dropFiles, framesShown, judge,
+  judgeLater, launch, load, openPage, framesPass, pixelsOfColour, sameAcrossEngines, scratch, screenshot, sleep, state,
+  waitUntil,
 } from './browser.mjs';
 
 const values = {
@@ -534,15 +537,8 @@ describe('in words, and a picture to keep', () => {
   });
 
   test('Save picture writes the canvas as a PNG named after its state', async () => {
-    // Chromium is told where to save over the DevTools protocol; Firefox
-    // and WebKit were told at launch (browser.mjs).
-    let folder = downloads;
     await withPage({ width: 900, height: 700 }, async (page) => {
-      if (ENGINE === 'chromium') {
-        folder = fs.mkdtempSync(path.join(scratch, 'saved-'));
-        const cdp = await page.createCDPSession();
-        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-      }
+      const folder = await downloadFolder(page);
       await load(page, 'paused&angle=150&culling=none');
       const save = async (name) => {
         await page.click('#save');
@@ -695,6 +691,184 @@ describe('the clock', () => {
       assert.equal(s.angle, 45);
     }, inBrowser);
     await (ENGINE === 'chromium' ? check(browser) : withOwnBrowser({ reducedMotion: true }, check));
+  });
+});
+
+describe('your own model', () => {
+  const models = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../docs/models');
+  const WINDING = process.env.QUELVOR_WINDING;
+
+  // What quelvor-winding prints of a file, its folder left out of the names.
+  function windingLines(file) {
+    let out;
+    try {
+      out = execFileSync(WINDING, [file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (e) {
+      out = String(e.stdout) + String(e.stderr);
+    }
+    return out.trim().split('\n').map((l) => l.split(path.dirname(file) + '/').join(''));
+  }
+
+  // With QUELVOR_SCREENSHOTS set, the page with its report, drawn as a
+  // student's own program would draw the model (the nearer fragment
+  // winning), is kept there for the docs.
+  async function keepScreenshot(page, name) {
+    if (!process.env.QUELVOR_SCREENSHOTS) {
+      return;
+    }
+    await page.select('#setting-depth', 'usual');
+    await page.setViewport({ width: 900, height: 1000 });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await framesShown(page);
+    await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, name) });
+    await page.setViewport({ width: 900, height: 700 });
+    await page.select('#setting-depth', 'reversed');
+  }
+
+  // The report as the page shows it.
+  const report = (page) => page.evaluate(() => {
+    const texts = (id) => Array.from(document.querySelectorAll('#' + id + ' li')).map((e) => e.textContent);
+    return {
+      shown: !document.getElementById('report').hidden,
+      title: document.getElementById('report-title').textContent,
+      summary: document.getElementById('report-summary').textContent,
+      errors: texts('report-errors'),
+      warnings: texts('report-warnings'),
+      parts: texts('report-parts'),
+      turn: Array.from(document.querySelectorAll('#report-turn button')).map((b) => Number(b.dataset.line)),
+      sample: document.getElementById('model-sample').value,
+      overlay: document.getElementById('overlay').textContent,
+      address: location.search,
+      download: !document.getElementById('download-fixed').disabled,
+      messages: document.getElementById('messages').textContent,
+    };
+  });
+
+  test('a sample from the address and the menu: the box read from OBJ is the box\'s picture, and the report ' +
+    'names the faces to turn as quelvor-winding does; picking one outlines it', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30&model=box');
+      let r = await report(page);
+      assert.equal(r.title, 'box.obj');
+      assert.equal(r.summary, windingLines(path.join(models, 'box.obj')).at(-1));
+      assert.match(r.overlay, /model: box\.obj/);
+      assert.match(r.address, /model=box/);
+      const verdict = judge(await canvasPicture(page), 400, 400, 30);
+      assert.ok(verdict.ok, 'the box read from box.obj: ' + verdict.line);
+
+      await page.select('#model-sample', await page.$eval('#model-sample',
+        (e) => Array.from(e.options).find((o) => o.textContent.startsWith('cube-split-wrong')).value));
+      await framesShown(page);
+      r = await report(page);
+      const tool = windingLines(path.join(models, 'cube-split-wrong.obj'));
+      assert.equal(r.title, 'cube-split-wrong.obj');
+      assert.equal(r.summary, tool.at(-1));
+      const toolTurn = tool.map((l) => l.match(/^cube-split-wrong\.obj:(\d+): error: face \d+ is wound against/))
+        .filter(Boolean).map((m) => Number(m[1]));
+      assert.deepEqual(r.turn, toolTurn);
+      assert.deepEqual(r.parts, ['Part 1: 12 faces, closed, 6 to turn']);
+      assert.match(r.address, /model=cube-split-wrong/);
+
+      // A line picked: its face outlined in white over the faces wound wrong.
+      const white = [255, 255, 255];
+      assert.equal(await pixelsOfColour(page, white), 0, 'white before any face is picked');
+      // (Scrolled to the middle first: WebKit's driver misses a button on the
+      // window's bottom edge, where its own scrolling leaves it.)
+      await page.$eval('#report-turn button', (e) => e.scrollIntoView({ block: 'center' }));
+      await page.click('#report-turn button');
+      await framesShown(page);
+      assert.ok(await pixelsOfColour(page, white) > 40, 'the picked face is not outlined');
+      await keepScreenshot(page, 'web-model.png');
+      assert.ok((await state(page)).layers === '' && await page.$eval('#layer-wound-wrong', (e) => e.checked),
+        'picking a face did not show the faces wound wrong');
+      // m: the box again, and the model back.
+      await page.focus('#picture');
+      await page.keyboard.press('m');
+      await framesShown(page);
+      const box = judge(await canvasPicture(page), 400, 400, 30, { layers: 'wound-wrong' });
+      assert.ok(box.ok, 'm did not bring the box back: ' + box.line);
+      assert.equal((await report(page)).sample, '');
+    });
+  });
+
+  test('a file of your own through Open a model and dropped onto the picture (in embed mode too); ' +
+    'Download fixed model writes what quelvor-winding --fix writes', async () => {
+    const own = path.join(fs.mkdtempSync(path.join(scratch, 'own-')), 'my cube.obj');
+    fs.copyFileSync(path.join(models, 'cube-split-wrong.obj'), own);
+    const fixedByTool = path.join(path.dirname(own), 'by-tool.obj');
+    try {
+      execFileSync(WINDING, [own, '--fix', fixedByTool], { stdio: 'ignore' });
+    } catch (e) {
+      assert.equal(e.status, 1, 'quelvor-winding --fix failed');
+    }
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      const folder = await downloadFolder(page);
+      await load(page, 'paused&angle=30');
+      await chooseFiles(page, '#model-file', own);
+      await waitUntil('the report on my cube.obj', async () => (await report(page)).title === 'my cube.obj');
+      await framesShown(page);
+      let r = await report(page);
+      assert.equal(r.summary, windingLines(own).at(-1));
+      assert.equal(r.turn.length, 6);
+      assert.ok(!/model=/.test(r.address), 'a file of the student\'s own went into the address: ' + r.address);
+      assert.equal(r.sample, 'own');
+      await page.click('#copy');
+      assert.ok(!(await page.$eval('#link-note', (e) => e.hidden)), 'Copy link did not say the model stays out');
+
+      await page.click('#download-fixed');
+      const file = path.join(folder, 'my cube-fixed.obj');
+      const expected = fs.readFileSync(fixedByTool);
+      await waitUntil('my cube-fixed.obj, whole (the folder holds: ' + fs.readdirSync(folder).join(', ') + ')',
+        () => fs.existsSync(file) && fs.statSync(file).size === expected.length, 60);
+      assert.ok(fs.readFileSync(file).equals(expected), 'the fixed model is not what quelvor-winding --fix wrote');
+      // The fixed file opened again: nothing left to turn.
+      await chooseFiles(page, '#model-file', file);
+      await waitUntil('the report on my cube-fixed.obj', async () => (await report(page)).title === 'my cube-fixed.obj');
+      r = await report(page);
+      assert.equal(r.summary, 'my cube-fixed.obj: 12 faces, 1 part (closed), no face to turn');
+      assert.deepEqual(r.turn, []);
+      await keepScreenshot(page, 'web-model-fixed.png');
+
+      // Dropped: the box read from OBJ, with its materials, in embed mode.
+      await load(page, 'embed&paused&angle=150');
+      await dropFiles(page, '#picture', [
+        { name: 'box.obj', bytes: fs.readFileSync(path.join(models, 'box.obj')) },
+        { name: 'box.mtl', bytes: fs.readFileSync(path.join(models, 'box.mtl')) }]);
+      await waitUntil('the dropped box.obj', async () => (await report(page)).title === 'box.obj');
+      await framesShown(page);
+      r = await report(page);
+      assert.match(r.overlay, /model: box\.obj/);
+      const verdict = judge(await screenshot(page), 900, 700, 150);
+      assert.ok(verdict.ok, 'the dropped box.obj in embed mode: ' + verdict.line);
+    });
+  });
+
+  test('a bad file: its errors on the page as quelvor-winding gives them, and the box kept', async () => {
+    const bad = path.join(fs.mkdtempSync(path.join(scratch, 'bad-')), 'bad.obj');
+    fs.writeFileSync(bad, 'v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\n');
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30');
+      await dropFiles(page, '#picture', [{ name: 'bad.obj', bytes: fs.readFileSync(bad) }]);
+      await waitUntil('the report on bad.obj', async () => (await report(page)).shown);
+      await framesShown(page);
+      const r = await report(page);
+      assert.equal(r.title, 'bad.obj: not opened');
+      assert.deepEqual(r.errors, windingLines(bad));
+      assert.equal(r.summary, 'The box is shown instead.');
+      assert.ok(!r.download, 'a fixed model is offered for a file refused');
+      const verdict = judge(await canvasPicture(page), 400, 400, 30);
+      assert.ok(verdict.ok, 'the box was not kept: ' + verdict.line);
+
+      // In embed mode the errors come as messages; an unknown sample too.
+      await load(page, 'embed&paused&angle=30&model=teapot');
+      await dropFiles(page, '#picture', [{ name: 'bad.obj', bytes: fs.readFileSync(bad) }]);
+      await waitUntil('the messages on bad.obj', async () => (await report(page)).messages.includes('bad.obj:3'));
+      const m = (await report(page)).messages;
+      assert.ok(m.includes("model 'teapot' is not one of box, "), m);
+      for (const line of windingLines(bad)) {
+        assert.ok(m.includes(line), 'no message "' + line + '" in: ' + m);
+      }
+    });
   });
 });
 

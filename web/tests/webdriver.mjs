@@ -277,6 +277,14 @@ class WebKitPage {
     }, value);
   }
 
+  // Files chosen in a file input, as WebDriver's Element Send Keys gives
+  // them: their paths, one a line.
+  async uploadFile(selector, ...paths) {
+    await this.use();
+    const element = await this.browser.find(selector);
+    await this.browser.session('POST', '/element/' + element[ELEMENT] + '/value', { text: paths.join('\n') });
+  }
+
   async press(key) {
     await this.use();
     const value = KEYS[key] || key;

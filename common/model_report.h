@@ -1,0 +1,49 @@
+// A model opened where there is no terminal (the web page): read once,
+// placed for drawing, and everything quelvor-winding would print of it and
+// write with --fix kept beside the mesh, so that the page can show the
+// report, point at the faces by line and hand the fixed file back.
+#ifndef QUELVOR_MODEL_REPORT_H
+#define QUELVOR_MODEL_REPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh.h"
+#include "obj.h"
+#include "winding.h"
+
+namespace modelreport {
+
+struct Report {
+    std::string name; // the file's name, as the lines begin with it
+    bool ok = false;  // false: refused, nothing to draw
+    // quelvor-winding's lines for the file, in its order: the reader's
+    // findings, then one for each face to turn (or part), then the summary
+    // (on stderr there for a refused file, here the same lines).
+    std::vector<std::string> lines;
+    std::vector<obj::Diagnostic> findings; // the same findings, with their lines
+    std::vector<winding::Part> parts;
+    std::uint32_t faces = 0;
+    std::vector<int> turnLines; // the line of each face to turn, in the file's order
+    std::string fixed;          // the text with exactly those faces turned
+};
+
+// Reads `text` (its materials from `readMaterials`) as quelvor-winding does.
+// When it is not refused, *mesh is the model placed for drawing, with its
+// faces wound wrong marked; otherwise *mesh is untouched.
+Report open(const std::string& text, const std::string& name, const obj::MaterialReader& readMaterials,
+            mesh::Mesh* mesh);
+
+// The report as JSON, for the page: {"name", "ok", "lines", "findings":
+// [{"line", "error", "text"}], "faces", "partCount", "turnCount", "parts":
+// [{"faces", "closed", "orientable", "turned"}], "turn": [lines]}, with the
+// first jsonPartsKept parts and jsonTurnLinesKept lines to turn at most.
+constexpr std::size_t jsonPartsKept = 100;
+constexpr std::size_t jsonTurnLinesKept = 1000;
+std::string toJson(const Report& report);
+
+} // namespace modelreport
+
+#endif
