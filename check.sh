@@ -147,7 +147,7 @@ done
 step "benchmark"
 # Here it shows that every benchmark builds and runs to the end; the figures
 # in docs/performance.md come from ./bench.sh at its full length.
-ROUNDS=${ROUNDS:-1} RUN_SECONDS=${RUN_SECONDS:-3} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.05} ./bench.sh ||
+ROUNDS=${ROUNDS:-1} RUN_SECONDS=${RUN_SECONDS:-3} FRAME_MIN_TIME=${FRAME_MIN_TIME:-0.05} BENCH_QUICK=1 ./bench.sh ||
   fail "the benchmark did not run"
 
 step_end
