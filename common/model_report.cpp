@@ -89,8 +89,8 @@ std::string toJson(const Report& r)
            ",\"turnCount\":" + std::to_string(r.turnLines.size()) + ",\"parts\":[";
     for (std::size_t i = 0; i < r.parts.size() && i < jsonPartsKept; ++i) {
         const winding::Part& p = r.parts[i];
-        out += std::string(i == 0 ? "" : ",") + "{\"faces\":" + std::to_string(p.faces) + ",\"closed\":" +
-               boolean(p.closed) + ",\"orientable\":" + boolean(p.orientable) +
+        out += std::string(i == 0 ? "" : ",") + "{\"faces\":" + std::to_string(p.faces) +
+               ",\"closed\":" + boolean(p.closed) + ",\"orientable\":" + boolean(p.orientable) +
                ",\"turned\":" + std::to_string(p.turned) + "}";
     }
     out += "],\"turn\":[";

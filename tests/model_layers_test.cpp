@@ -354,8 +354,8 @@ TEST(ModelLayers, APickedFaceIsOutlinedAlongItsEdgesAndNowhereElse)
                         white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
                     }
                     if (length >= 20) {
-                        EXPECT_GE(white * 10, taken * 8) << where << ": edge " << i << " white at " << white
-                                                          << " of " << taken << " points";
+                        EXPECT_GE(white * 10, taken * 8)
+                            << where << ": edge " << i << " white at " << white << " of " << taken << " points";
                         ++edgesSeen;
                     }
                 }

@@ -184,8 +184,7 @@ TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
         const std::string path = dir / file;
         const Result r = winding(dir, {path, "--fix", dir / "fixed.obj"});
         mesh::Mesh drawn;
-        const modelreport::Report report =
-            modelreport::open(slurp(path), path, obj::materialsBeside(path), &drawn);
+        const modelreport::Report report = modelreport::open(slurp(path), path, obj::materialsBeside(path), &drawn);
 
         std::vector<std::string> printed;
         std::istringstream lines(r.status == 2 ? r.err : r.out);

@@ -241,9 +241,12 @@ EMSCRIPTEN_KEEPALIVE int qv_open_model(const char* bytes, int length, const char
                                        int materialsLength, int haveMaterials)
 {
     const std::optional<std::string> library =
-        haveMaterials != 0 ? std::optional<std::string>(std::string(materials, static_cast<std::size_t>(materialsLength)))
-                           : std::optional<std::string>();
-    const auto readMaterials = [&](const std::string&) { return library; };
+        haveMaterials != 0
+            ? std::optional<std::string>(std::string(materials, static_cast<std::size_t>(materialsLength)))
+            : std::optional<std::string>();
+    const auto readMaterials = [&](const std::string&) {
+        return library;
+    };
     mesh::Mesh opened;
     modelreport::Report report =
         modelreport::open(std::string(bytes, static_cast<std::size_t>(length)), name, readMaterials, &opened);
