@@ -77,7 +77,7 @@ faults=(
   "layers: corner numbers allowed to touch|common/layers.h|s/labelGap = 3;/labelGap = 0;/|LayersTest.NoTwoCornerNumbers*"
   "wound-wrong layer: the faces kept hatched instead of those to turn|common/layer_wound_wrong.cpp|s/if (m.turn\[k++\] \&\& !face.edgeOn)/if (!m.turn[k++] \&\& !face.edgeOn)/|$model_layers"
   "wound-wrong layer: a seam drawn from its first end to the next point written|common/layer_wound_wrong.cpp|s/draw.band(onScreen\[a\], onScreen\[b\], seamWidth, red);/draw.band(onScreen[a], onScreen[std::min(a + 1, static_cast<std::uint32_t>(onScreen.size() - 1))], seamWidth, red);/|$model_layers"
-  "wound-wrong layer: the face of the line after the one picked outlined|common/layer_wound_wrong.cpp|s/if (e.polyline || e.line != frame.pickedLine) {/if (e.polyline || e.line != frame.pickedLine + 1) {/|$model_layers"
+  "wound-wrong layer: the face of the line after the one picked outlined|common/layer_wound_wrong.cpp|s/e.line != frame.pickedLine) {/e.line != frame.pickedLine + 1) {/|$model_layers"
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
 )
 
