@@ -104,6 +104,45 @@ const turning = await cpuOver('angle=30');
 console.log('browser CPU while paused: ' + (100 * paused).toFixed(1) + '% of one core');
 console.log('browser CPU while turning: ' + (100 * turning).toFixed(1) + '% of one core');
 
+// The slow phone.
+const phone = await browser.newPage();
+await phone.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+await phone.emulateCPUThrottling(4);
+const phoneFirsts = [];
+for (let i = 0; i < loads; ++i) {
+  await phone.goto(url + '?paused&angle=30');
+  await phone.waitForFunction(() => performance.getEntriesByName('quelvor-first-frame').length > 0,
+    { timeout: 60000 });
+  phoneFirsts.push(await phone.evaluate(() => performance.getEntriesByName('quelvor-first-frame')[0].startTime));
+}
+phoneFirsts.sort((a, b) => a - b);
+console.log('slow phone (CPU / 4, 360 x 640 at ratio 3, touch): navigation to first frame: median ' +
+  phoneFirsts[phoneFirsts.length >> 1].toFixed(0) + ' ms (of ' + phoneFirsts.map((t) => t.toFixed(0)).join(', ') + '; goal: at most 1000)');
+// Turning for a while: the time between animation frames, against the
+// display's own frame time (the shortest interval seen); a frame that took
+// more than one and a half of those missed its time.
+await phone.goto(url + '?angle=30');
+await phone.waitForSelector('body.ready');
+const intervals = await phone.evaluate((s) => new Promise((resolve) => {
+  const times = [];
+  const start = performance.now();
+  const step = (t) => {
+    times.push(t);
+    if (t - start < s * 1000) {
+      requestAnimationFrame(step);
+    } else {
+      resolve(times.slice(1).map((x, i) => x - times[i]));
+    }
+  };
+  requestAnimationFrame(step);
+}), seconds);
+const frameTime = Math.max(1000 / 60, Math.min(...intervals));
+const missed = intervals.filter((d) => d > 1.5 * frameTime).length;
+console.log('slow phone, turning for ' + seconds + ' s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
+  (100 * missed / Math.max(1, intervals.length)).toFixed(1) + '%), frame time ' + frameTime.toFixed(1) + ' ms');
+// Last: a page that has turned a large model and a phone's page after it
+// in the same browser left the phone's animation frames unrun.
+await phone.close();
 // A large model opened as a student opens one: from the file's choice to
 // the report, and to the first frame (paused: drawn at once); then the
 // frames per second while it turns.
@@ -142,44 +181,4 @@ for (const n of sizes) {
     (intervals / seconds).toFixed(1) + ' frames per second');
 }
 
-// (The tab that turned the largest model rests, or it would take the
-// cores from the phone's.)
-await tab.goto('about:blank');
-
-// The slow phone.
-const phone = await browser.newPage();
-await phone.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-await phone.emulateCPUThrottling(4);
-const phoneFirsts = [];
-for (let i = 0; i < loads; ++i) {
-  await phone.goto(url + '?paused&angle=30');
-  await phone.waitForFunction(() => performance.getEntriesByName('quelvor-first-frame').length > 0,
-    { timeout: 60000 });
-  phoneFirsts.push(await phone.evaluate(() => performance.getEntriesByName('quelvor-first-frame')[0].startTime));
-}
-phoneFirsts.sort((a, b) => a - b);
-console.log('slow phone (CPU / 4, 360 x 640 at ratio 3, touch): navigation to first frame: median ' +
-  phoneFirsts[phoneFirsts.length >> 1].toFixed(0) + ' ms (of ' + phoneFirsts.map((t) => t.toFixed(0)).join(', ') + '; goal: at most 1000)');
-// Turning for 5 s: the time between animation frames, against the
-// display's own frame time (the shortest interval seen); a frame that took
-// more than one and a half of those missed its time.
-await phone.goto(url + '?angle=30');
-await phone.waitForSelector('body.ready');
-const intervals = await phone.evaluate(() => new Promise((resolve) => {
-  const times = [];
-  const start = performance.now();
-  const step = (t) => {
-    times.push(t);
-    if (t - start < seconds * 1000) {
-      requestAnimationFrame(step);
-    } else {
-      resolve(times.slice(1).map((x, i) => x - times[i]));
-    }
-  };
-  requestAnimationFrame(step);
-}));
-const frameTime = Math.max(1000 / 60, Math.min(...intervals));
-const missed = intervals.filter((d) => d > 1.5 * frameTime).length;
-console.log('slow phone, turning for ' + seconds + ' s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
-  (100 * missed / Math.max(1, intervals.length)).toFixed(1) + '%), frame time ' + frameTime.toFixed(1) + ' ms');
 await browser.close();
