@@ -45,9 +45,8 @@ struct FrameParams {
     unsigned layers = 0;  // LayerBits; 0 draws the box alone
     OutsideView outside = OutsideView::Inset;
     // A model drawn in the box's place (common/mesh.h), turned as the box
-    // turns; none: the demo's box. The wound-wrong layer shows a model's
-    // faces; the other layers show the box only, and are left out for a
-    // model.
+    // turns; none: the demo's box. The layers show a model's faces as they
+    // show the box's, but for the hidden parts, which show the box only.
     const mesh::Mesh* model = nullptr;
     // With the wound-wrong layer: the model's face read from this line of
     // its file (0: none) outlined, whether drawn or culled.

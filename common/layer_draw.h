@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layers.h"
+#include "model_frame.h"
 #include "view.h"
 
 namespace layer {
@@ -171,17 +172,22 @@ struct Shapes {
         }
     }
 
-    // The digits 1 to 4 as strokes on a 4 x 6 pixel grid, times `scale`,
+    // The digits 1 to 9 as strokes on a 4 x 6 pixel grid, times `scale`,
     // on a dark box so that they read on any colour. The box's edges lie on
     // whole pixels (every engine then fills the same pixels), the strokes on
     // pixel centres.
     void digit(int n, const LayerShapes::Label& box, double scale) const
     {
-        static const double strokes[4][5][4] = {
-            {{2, 0, 2, 6}, {1, 5, 2, 6}, {1, 0, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        static const double strokes[9][7][4] = {
+            {{2, 0, 2, 6}, {1, 5, 2, 6}, {1, 0, 3, 0}},
             {{0, 5, 1, 6}, {1, 6, 3, 6}, {3, 6, 4, 5}, {4, 5, 0, 0}, {0, 0, 4, 0}},
             {{0, 6, 4, 6}, {4, 6, 2, 4}, {2, 4, 4, 2}, {4, 2, 3, 0}, {3, 0, 0, 0}},
-            {{3, 0, 3, 6}, {3, 6, 0, 2}, {0, 2, 4, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+            {{3, 0, 3, 6}, {3, 6, 0, 2}, {0, 2, 4, 2}},
+            {{4, 6, 0, 6}, {0, 6, 0, 3}, {0, 3, 3, 3}, {3, 3, 4, 2}, {4, 2, 4, 1}, {4, 1, 3, 0}, {3, 0, 0, 0}},
+            {{4, 6, 1, 6}, {1, 6, 0, 5}, {0, 5, 0, 0}, {0, 0, 4, 0}, {4, 0, 4, 3}, {4, 3, 0, 3}},
+            {{0, 6, 4, 6}, {4, 6, 1, 0}},
+            {{0, 0, 4, 0}, {4, 0, 4, 6}, {4, 6, 0, 6}, {0, 6, 0, 0}, {0, 3, 4, 3}},
+            {{4, 3, 0, 3}, {0, 3, 0, 6}, {0, 6, 4, 6}, {4, 6, 4, 0}, {4, 0, 0, 0}},
         };
         const Point2 lo = {box.x0, box.y0}, hi = {box.x1, box.y1};
         triangle(lo, {hi[0], lo[1]}, hi, labelBack);
@@ -213,6 +219,11 @@ using FaceCorners = std::array<std::array<Point2, 4>, 4>;
 // arrow, the view-direction test) and each face's corners on the screen.
 FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* out);
 
+// The normal arrow of a face (its tail and tip): from its centre along the
+// normal of its front side, arrowUnits long, in model space.
+void placeArrow(const FrameParams& frame, const Mat4& m, const std::array<float, 3>& centre,
+                const std::array<float, 3>& frontNormal, LayerShapes::Face* face);
+
 // The side of the outside view's square inset, in pixels.
 int insetSide(const FrameParams& frame);
 
@@ -227,16 +238,30 @@ void normalsLayer(int f, const std::array<Point2, 4>& corners, const Shapes& dra
 void viewTestLayer(int f, const std::array<Point2, 4>& corners, const Shapes& draw);
 void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& corners, const Shapes& draw);
 
+// What the winding layer numbers: a face's corners in the order GL takes
+// them and its centre, in window pixels, and its signed area there.
+struct WindingFace {
+    int index; // the box's face, or the model's polygon in the order written
+    std::vector<Point2> corners;
+    Point2 centre;
+    double screenArea;
+};
+void windingMarks(const FrameParams& frame, const WindingFace& face, const Shapes& draw);
+
 // What the depth test or the draw order hid (out->hiddenRims and
 // hiddenFaces), and those parts dotted.
 void hiddenParts(const FrameParams& frame, const Mat4& m, const FaceCorners& corners, LayerShapes* out);
 void hiddenLayer(const LayerShapes& shapes, const Shapes& draw);
 
-// The outside view: in its inset, or alone in the frame.
-void outsideLayer(const FrameParams& frame, const Shapes& draw);
+// The outside view, in its inset or alone in the frame: of the box, or of
+// the frame's model (its verdicts in `model`).
+void outsideLayer(const FrameParams& frame, const ModelFrame* model, const Shapes& draw);
 
 // A model's faces wound against their neighbours (frame.model).
-void woundWrongLayer(const FrameParams& frame, const Shapes& draw);
+void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw);
+
+// The normals, view-test and winding layers over a model (frame.model).
+void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw);
 
 } // namespace layer
 

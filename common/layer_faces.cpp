@@ -78,6 +78,20 @@ bool viewTestFront(const Mat4& modelView, const std::array<float, 3>& frontNorma
     return modelView[2] * frontNormal[0] + modelView[6] * frontNormal[1] + modelView[10] * frontNormal[2] > 0;
 }
 
+void placeArrow(const FrameParams& frame, const Mat4& m, const std::array<float, 3>& centre,
+                const std::array<float, 3>& frontNormal, LayerShapes::Face* face)
+{
+    const float tipModel[3] = {centre[0] + frontNormal[0] * static_cast<float>(arrowUnits),
+                               centre[1] + frontNormal[1] * static_cast<float>(arrowUnits),
+                               centre[2] + frontNormal[2] * static_cast<float>(arrowUnits)};
+    const auto tail = toWindow(m, centre.data(), frame.width, frame.height);
+    const auto tip = toWindow(m, tipModel, frame.width, frame.height);
+    face->tail[0] = tail[0];
+    face->tail[1] = tail[1];
+    face->tip[0] = tip[0];
+    face->tip[1] = tip[1];
+}
+
 FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* out)
 {
     FaceCorners corners{};
@@ -100,18 +114,7 @@ FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* o
         face.turn = face.screenArea > 0 ? 1 : -1;
         face.viewTestCulled = cullingRemoves(frame.settings.culling, viewTestFront(modelView, frontNormal));
 
-        // The normal arrow: from the face's centre along its front side.
-        const std::array<float, 3> c = centreOf(f);
-        const float tipModel[3] = {c[0] + sign * n[0] * static_cast<float>(arrowUnits),
-                                   c[1] + sign * n[1] * static_cast<float>(arrowUnits),
-                                   c[2] + sign * n[2] * static_cast<float>(arrowUnits)};
-        const float tailModel[3] = {c[0], c[1], c[2]};
-        const auto tail = toWindow(m, tailModel, frame.width, frame.height);
-        const auto tip = toWindow(m, tipModel, frame.width, frame.height);
-        face.tail[0] = tail[0];
-        face.tail[1] = tail[1];
-        face.tip[0] = tip[0];
-        face.tip[1] = tip[1];
+        placeArrow(frame, m, centreOf(f), frontNormal, &face);
         face.towardViewer = front;
     }
     return corners;

@@ -1,19 +1,22 @@
-// The outside layer: the box seen from a fixed viewpoint outside it, drawn
-// faces filled and culled ones outlined, with the viewer's direction as an
+// The outside layer: the box (or a student's model in its place) seen from
+// a fixed viewpoint outside it, drawn faces filled and culled ones outlined, with the viewer's direction as an
 // arrow (orthographic) or the eye as a point with the edges of its viewing
 // pyramid (perspective).
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "box.h"
 #include "layer_draw.h"
+#include "mesh.h"
 
 namespace layer {
 
-// The inset: the box turned by the demo (tilt and spin) but not by the
-// student's view, seen from above and to the right of the viewer, who is
-// drawn as an arrow along their direction of view.
-void outsideLayer(const FrameParams& frame, const Shapes& draw)
+// The inset: the box or the model turned by the demo (tilt and spin) but
+// not by the student's view, seen from above and to the right of the
+// viewer, who is drawn as an arrow along their direction of view.
+void outsideLayer(const FrameParams& frame, const ModelFrame* model, const Shapes& draw)
 {
     LayerShapes& out = *draw.out;
     const bool alone = frame.outside == OutsideView::Alone;
@@ -40,30 +43,60 @@ void outsideLayer(const FrameParams& frame, const Shapes& draw)
     draw.line({lo[0] + 0.5, lo[1] + 0.5}, {lo[0] + 0.5, hi[1] - 0.5}, border);
     draw.line({lo[0] + 0.5, lo[1] + 0.5}, {hi[0] - 0.5, lo[1] + 0.5}, border);
 
-    // Farthest face first: drawn ones filled, culled ones outlined.
-    std::array<std::pair<double, int>, 4> order{};
-    std::array<std::array<Point2, 4>, 4> corners{};
-    for (int f = 0; f < 4; ++f) {
+    // Every face as its corners' places in the inset, its colour and
+    // whether culling removed it: the box's four, or the model's polygons.
+    struct InsetFace {
+        std::uint32_t first, count; // into `corners`
+        Rgb colour;
+        bool culled;
         double depth = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const float* c = box::faceQuads[f].corners[i];
-            const auto p = project(scene, {c[0], c[1], c[2]});
-            corners[static_cast<std::size_t>(f)][i] = {p[0], p[1]};
-            depth += p[2];
+    };
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::uint32_t> corners;
+    std::vector<InsetFace> faces;
+    if (model != nullptr) {
+        const mesh::Mesh& m = *frame.model;
+        points.reserve(m.points.size());
+        for (const mesh::Point& p : m.points) {
+            points.push_back(project(scene, {p[0], p[1], p[2]}));
         }
-        order[static_cast<std::size_t>(f)] = {depth, f};
+        corners = m.corners;
+        std::size_t k = 0;
+        for (const mesh::Element& e : m.elements) {
+            if (!e.polyline) {
+                faces.push_back({e.first, e.count, e.colour, model->faces[k++].culled});
+            }
+        }
+    } else {
+        for (std::uint32_t f = 0; f < 4; ++f) {
+            for (const float* c : box::faceQuads[f].corners) {
+                corners.push_back(static_cast<std::uint32_t>(points.size()));
+                points.push_back(project(scene, {c[0], c[1], c[2]}));
+            }
+            faces.push_back({4 * f, 4, rgb(box::faceQuads[f].colour), out.faces[f].culled});
+        }
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [depth, f] : order) {
-        const auto& q = corners[static_cast<std::size_t>(f)];
-        const Rgb colour = rgb(box::faceQuads[f].colour);
-        if (out.faces[static_cast<std::size_t>(f)].culled) {
-            for (std::size_t i = 0; i < 4; ++i) {
-                draw.line(q[i], q[(i + 1) % 4], colour);
+    // Farthest face first: drawn ones filled, culled ones outlined.
+    for (InsetFace& face : faces) {
+        for (std::uint32_t i = 0; i < face.count; ++i) {
+            face.depth += points[corners[face.first + i]][2] / face.count;
+        }
+    }
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const InsetFace& a, const InsetFace& b) { return a.depth < b.depth; });
+    for (const InsetFace& face : faces) {
+        const auto at = [&](std::uint32_t i) {
+            const auto& p = points[corners[face.first + i % face.count]];
+            return Point2{p[0], p[1]};
+        };
+        if (face.culled) {
+            for (std::uint32_t i = 0; i < face.count; ++i) {
+                draw.line(at(i), at(i + 1), face.colour);
             }
         } else {
-            draw.triangle(q[0], q[1], q[2], colour);
-            draw.triangle(q[0], q[2], q[3], colour);
+            for (std::uint32_t i = 1; i + 1 < face.count; ++i) { // a fan, as GL fills it
+                draw.triangle(at(0), at(i), at(i + 1), face.colour);
+            }
         }
     }
 

@@ -1,6 +1,6 @@
-// The winding layer: each face's corners numbered 1 to 4 in the order GL
-// forms the quad, and a curved arrow that turns the way they run on the
-// screen.
+// The winding layer: each face's corners numbered from 1 in the order GL
+// takes them (the box's quads as GL forms them, a model's polygons as
+// written), and a curved arrow that turns the way they run on the screen.
 #include <cstddef>
 #include <vector>
 
@@ -49,10 +49,9 @@ LayerShapes::Label placeLabel(const Point2& corner, const Point2& centre, double
 
 } // namespace
 
-void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& corners, const Shapes& draw)
+void windingMarks(const FrameParams& frame, const WindingFace& face, const Shapes& draw)
 {
     LayerShapes& out = *draw.out;
-    const LayerShapes::Face& face = out.faces[static_cast<std::size_t>(f)];
     const double scale = std::max(2.0, std::round(std::min(frame.width, frame.height) / 200.0));
     // The outside view's inset is no place for a number either.
     std::vector<LayerShapes::Label> taken = out.labels;
@@ -62,10 +61,14 @@ void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& 
                          static_cast<double>(frame.height - side - 2), static_cast<double>(frame.width),
                          static_cast<double>(frame.height)});
     }
-    for (std::size_t i = 0; i < 4; ++i) {
-        LayerShapes::Label l = placeLabel(corners[i], {face.tail[0], face.tail[1]}, scale, taken);
+    // Past nine corners only the first two are numbered: they show where
+    // the order starts and which way it runs.
+    const std::size_t n = face.corners.size();
+    const std::size_t numbered = n <= 9 ? n : 2;
+    for (std::size_t i = 0; i < numbered; ++i) {
+        LayerShapes::Label l = placeLabel(face.corners[i], face.centre, scale, taken);
         taken.push_back(l);
-        l.face = f;
+        l.face = face.index;
         l.corner = static_cast<int>(i);
         out.labels.push_back(l);
         draw.digit(static_cast<int>(i) + 1, l, scale);
@@ -73,11 +76,12 @@ void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& 
     // Three quarters of a circle round the centre, the way the
     // corners run, with a head at its end.
     const double radius = std::max(8.0, std::sqrt(std::abs(face.screenArea)) * 0.15);
+    const int turn = face.screenArea > 0 ? 1 : -1;
     const int steps = 18;
     Point2 previous{};
     for (int k = 0; k <= steps; ++k) {
-        const double a = face.turn * 1.5 * pi * k / steps;
-        const Point2 p = {face.tail[0] + radius * std::cos(a), face.tail[1] + radius * std::sin(a)};
+        const double a = turn * 1.5 * pi * k / steps;
+        const Point2 p = {face.centre[0] + radius * std::cos(a), face.centre[1] + radius * std::sin(a)};
         if (k > 0 && k < steps) {
             draw.line(previous, p, white);
         } else if (k == steps) {
@@ -85,6 +89,12 @@ void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& 
         }
         previous = p;
     }
+}
+
+void windingLayer(const FrameParams& frame, int f, const std::array<Point2, 4>& corners, const Shapes& draw)
+{
+    const LayerShapes::Face& face = draw.out->faces[static_cast<std::size_t>(f)];
+    windingMarks(frame, {f, {corners.begin(), corners.end()}, {face.tail[0], face.tail[1]}, face.screenArea}, draw);
 }
 
 } // namespace layer

@@ -14,16 +14,10 @@
 
 namespace layer {
 
-void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
+void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw)
 {
     const mesh::Mesh& m = *frame.model;
-    const Mat4 matrix = frameMatrix(frame);
-    std::vector<Point2> onScreen;
-    onScreen.reserve(m.points.size());
-    for (const mesh::Point& p : m.points) {
-        const auto w = toWindow(matrix, p.data(), frame.width, frame.height);
-        onScreen.push_back({w[0], w[1]});
-    }
+    const std::vector<Point2>& onScreen = faces.onScreen;
     const Rgb red = rgb(mistakeColour);
     const Rgb black = {0, 0, 0};
     // The edges first, so that the hatching reads over them.
@@ -31,7 +25,6 @@ void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
         draw.band(onScreen[a], onScreen[b], seamWidth + 2, black);
         draw.band(onScreen[a], onScreen[b], seamWidth, red);
     }
-    const ModelFrame faces = modelFrame(frame);
     std::size_t k = 0; // the polygon's number
     for (const mesh::Element& e : m.elements) {
         if (e.polyline || m.turn.empty()) {
@@ -55,9 +48,9 @@ void woundWrongLayer(const FrameParams& frame, const Shapes& draw)
             }
         }
     }
-    // Last, so that nothing covers it: the face picked by its line, on a
-    // black band, in lines side by side (lines are drawn over every band,
-    // and these after the hatching and the dashes).
+    // Last, so that nothing of this layer covers it: the face picked by its
+    // line, on a black band, in lines side by side (lines are drawn over
+    // every band, and these after the hatching and the dashes).
     const Rgb picked = rgb(pickedColour);
     for (const mesh::Element& e : m.elements) {
         if (e.polyline || e.line != frame.pickedLine) {

@@ -1,7 +1,8 @@
 // The layers' shapes, in window pixels: each face's verdicts worked out
 // once, then each layer the frame asks for, in a file of its own
 // (layer_normals.cpp, layer_view_test.cpp, layer_winding.cpp,
-// layer_hidden.cpp, layer_outside.cpp; for a model, layer_wound_wrong.cpp).
+// layer_hidden.cpp, layer_outside.cpp; for a model, layer_model.cpp and
+// layer_wound_wrong.cpp).
 #include "layers.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "box.h"
 #include "layer_draw.h"
+#include "mesh.h"
+#include "model_frame.h"
 #include "view.h"
 
 namespace {
@@ -25,6 +28,47 @@ double distance(double x, double y, double ax, double ay, double bx, double by)
     return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
 }
 
+// The same for a model: how many faces each way, and the lines of the file
+// of the first few.
+std::string modelViewTestMistakes(const FrameParams& frame)
+{
+    FrameParams only = frame;
+    only.layers = layerViewTest;
+    const LayerShapes shapes = layerShapes(only);
+    std::vector<std::size_t> polygons[2]; // wrongly culled, wrongly kept
+    for (const LayerShapes::Face& face : shapes.modelFaces) {
+        polygons[face.viewTestCulled ? 0 : 1].push_back(face.polygon);
+    }
+    std::vector<int> lines;
+    for (std::size_t k = 0, p = 0; k < frame.model->elements.size(); ++k) {
+        if (!frame.model->elements[k].polyline) {
+            for (const std::vector<std::size_t>& list : polygons) {
+                if (lines.size() < 3 && std::find(list.begin(), list.end(), p) != list.end()) {
+                    lines.push_back(frame.model->elements[k].line);
+                }
+            }
+            ++p;
+        }
+    }
+    std::string text;
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t n = polygons[k].size();
+        if (n > 0) {
+            text += std::string(text.empty() ? "the view-direction test would wrongly " : " and ") +
+                    (k == 0 ? "cull " : "keep ") + std::to_string(n) + (n == 1 ? " face" : " faces");
+        }
+    }
+    if (text.empty()) {
+        return text;
+    }
+    std::string named;
+    for (const int line : lines) {
+        named += (named.empty() ? "" : ", ") + std::to_string(line);
+    }
+    const std::size_t total = polygons[0].size() + polygons[1].size();
+    return text + " here (line" + (total == 1 ? " " : "s ") + named + (total > lines.size() ? ", ..." : "") + ")";
+}
+
 } // namespace
 
 LayerShapes layerShapes(const FrameParams& frame)
@@ -33,9 +77,20 @@ LayerShapes layerShapes(const FrameParams& frame)
     LayerShapes out;
     const Shapes draw{&out};
     if (frame.model != nullptr) {
-        // The outside view shows the box only: alone, it is empty.
-        if ((frame.layers & layerWoundWrong) != 0 && frame.outside != OutsideView::Alone) {
-            woundWrongLayer(frame, draw);
+        const ModelFrame faces = modelFrame(frame);
+        if (frame.outside == OutsideView::Alone) {
+            outsideLayer(frame, &faces, draw);
+            return out;
+        }
+        if ((frame.layers & layerWoundWrong) != 0) {
+            woundWrongLayer(frame, faces, draw);
+        }
+        // Over the hatching, so that the arrows and numbers read.
+        if ((frame.layers & (layerNormals | layerWinding | layerViewTest)) != 0) {
+            modelLayers(frame, faces, draw);
+        }
+        if ((frame.layers & layerOutside) != 0 && frame.outside == OutsideView::Inset) {
+            outsideLayer(frame, &faces, draw);
         }
         return out;
     }
@@ -44,7 +99,7 @@ LayerShapes layerShapes(const FrameParams& frame)
     if (frame.outside == OutsideView::Alone) {
         // The faces' verdicts, for the outside view to fill and outline
         // them, with nothing else drawn.
-        outsideLayer(frame, draw);
+        outsideLayer(frame, nullptr, draw);
         return out;
     }
     // Each face's marks together, face by face in the order drawn.
@@ -65,13 +120,16 @@ LayerShapes layerShapes(const FrameParams& frame)
         hiddenLayer(out, draw);
     }
     if ((frame.layers & layerOutside) != 0 && frame.outside == OutsideView::Inset) {
-        outsideLayer(frame, draw);
+        outsideLayer(frame, nullptr, draw);
     }
     return out;
 }
 
 std::string viewTestMistakes(const FrameParams& frame)
 {
+    if (frame.model != nullptr) {
+        return modelViewTestMistakes(frame);
+    }
     FrameParams bare = frame;
     bare.layers = 0; // the faces' verdicts alone
     const LayerShapes shapes = layerShapes(bare);

@@ -25,7 +25,12 @@
 //    quelvor-winding would turn hatched in red while drawn, whichever side
 //    shows, or outlined dashed in red while culled; and each edge along
 //    which two neighbours run the same way (and so disagree) drawn thick.
-//    The layers above show the box, and are left out for a model.
+//
+// For a model the normals, winding, outside and view-test layers show its
+// polygons as they show the box's faces (layer_model.cpp): the arrows on a
+// readable share of a large model's faces, the numbers on a small model's
+// faces or on those wound wrong. The hidden parts rest on the box being
+// convex, and are left out for a model.
 //
 // Which faces are culled is decided as GL decides it: by the sign of the
 // quad's area on the screen, the front-face rule and the culling mode. That
@@ -35,6 +40,7 @@
 #define QUELVOR_LAYERS_H
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -64,8 +70,15 @@ struct LayerShapes {
         // points away from the viewer along the view direction (its eye-space
         // z), wherever the eye is. Wrong where it differs from `culled`.
         bool viewTestCulled = false;
+        // A model's face: its polygon in the order written, and whether
+        // it has a normal arrow and numbered corners.
+        std::size_t polygon = 0;
+        bool arrow = false, numbered = false;
     };
-    std::array<Face, 4> faces{};
+    std::array<Face, 4> faces{}; // the box's
+    // A model's faces that a layer marks (arrow, numbers or a view-test
+    // mistake), in the order written; `faces` is left as it is.
+    std::vector<Face> modelFaces;
 
     // The boxes of the corner numbers, in window pixels, edges on whole
     // pixels: no two come closer than labelGap.
@@ -108,6 +121,16 @@ constexpr int insetShareTwelfths = 5;
 constexpr double viewerFrom = 42;
 constexpr double viewerTo = 20;
 
+// A model's normal arrows: on every face of a model with at most this many
+// faces; else on every face wound wrong and, spread over the model, on one
+// face in each cell of an arrowCells^3 grid over the box's cube (the face
+// whose centre is nearest the cell's).
+constexpr std::size_t modelArrowsKept = 48;
+constexpr int arrowCells = 4;
+// A model's corner numbers: on every face of a model with at most this many
+// faces, else on its faces wound wrong, at most this many of them.
+constexpr std::size_t windingFacesKept = 24;
+
 // A face covering less than this many square pixels on the screen is
 // edge-on: nothing of it shows, whatever any test decides.
 constexpr double edgeOnPixels = 1;
@@ -140,7 +163,8 @@ LayerShapes layerShapes(const FrameParams& frame);
 
 // Where the view-direction test goes wrong in this frame, in words: "the
 // view-direction test would wrongly cull the right face here" (or keep; or
-// two faces), or "" where it agrees with GL on every face.
+// two faces; for a model, how many faces and the lines of the first), or
+// "" where it agrees with GL on every face.
 std::string viewTestMistakes(const FrameParams& frame);
 
 #endif

@@ -14,13 +14,13 @@ ModelFrame modelFrame(const FrameParams& frame)
     const Mat4 matrix = frameMatrix(frame);
     const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
     // Every point once, then each polygon's corners from those.
-    std::vector<std::array<double, 2>> onScreen;
+    ModelFrame out;
+    std::vector<std::array<double, 2>>& onScreen = out.onScreen;
     onScreen.reserve(m.points.size());
     for (const mesh::Point& p : m.points) {
         const auto w = toWindow(matrix, p.data(), frame.width, frame.height);
         onScreen.push_back({w[0], w[1]});
     }
-    ModelFrame out;
     out.faces.reserve(m.polygons);
     for (const mesh::Element& e : m.elements) {
         if (e.polyline) {

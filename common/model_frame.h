@@ -8,6 +8,7 @@
 #ifndef QUELVOR_MODEL_FRAME_H
 #define QUELVOR_MODEL_FRAME_H
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct ModelFace {
 };
 
 struct ModelFrame {
-    std::vector<ModelFace> faces; // the model's polygons in the order written
+    std::vector<ModelFace> faces;                // the model's polygons in the order written
+    std::vector<std::array<double, 2>> onScreen; // each of its points in window pixels
     std::size_t drawn = 0, culled = 0, edgeOn = 0;
     std::size_t frontsDrawn = 0, backsDrawn = 0; // of the faces drawn
 };

@@ -191,13 +191,7 @@ std::string Explorer::hint() const
         return modelHint(*m);
     }
     if ((layers & layerViewTest) != 0) {
-        // What the layer marks comes first: it changes with the angle.
-        std::string mistakes = viewTestMistakes(frame(400, 400));
-        if (!mistakes.empty()) {
-            return mistakes;
-        }
-        return settings.projection == Projection::Ortho ? "ortho: the view-direction test is always right here"
-                                                        : "view-direction test: right at this angle; turn the box";
+        return viewTestHint("right at this angle; turn the box");
     }
     if ((layers & layerHidden) != 0) {
         const LayerShapes shapes = layerShapes(frame(400, 400));
@@ -238,6 +232,17 @@ std::string Explorer::hint() const
         return "perspective: v shows where the view-direction test fails";
     }
     return "the demo: only inner sides; the farther fragment wins";
+}
+
+std::string Explorer::viewTestHint(const char* rightInPerspective) const
+{
+    // What the layer marks comes first: it changes with the angle.
+    std::string mistakes = viewTestMistakes(frame(400, 400));
+    if (!mistakes.empty()) {
+        return mistakes;
+    }
+    return settings.projection == Projection::Ortho ? "ortho: the view-direction test is always right here"
+                                                    : std::string("view-direction test: ") + rightInPerspective;
 }
 
 std::string Explorer::flipHint() const
@@ -288,8 +293,34 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
         return "x: " + count + " wound wrong (line" + (listed == 1 ? " " : "s ") + lines + (listed > 3 ? ", ..." : "") +
                "), " + std::to_string(culled) + " culled now";
     }
-    if ((layers & ~layerWoundWrong) != 0) {
-        return "n w o v e show the box; x shows the model's faces wound wrong";
+    if ((layers & layerViewTest) != 0) {
+        return viewTestHint("right on every face; turn the model");
+    }
+    if ((layers & layerHidden) != 0) {
+        return "e shows the box only: the hidden parts are worked out for its convex shape";
+    }
+    if ((layers & layerWinding) != 0) {
+        const std::size_t faces = mf.faces.size();
+        if (faces <= windingFacesKept) {
+            return "w: corners numbered in the order written; the arrow turns the way they run";
+        }
+        if (m.woundWrong == 0) {
+            return "w: corners numbered on the faces wound wrong: this model has none";
+        }
+        return "w: corners numbered on " +
+               (m.woundWrong <= windingFacesKept ? "the " + count
+                                                 : "the first " + std::to_string(windingFacesKept) + " of " + count) +
+               " wound wrong";
+    }
+    if ((layers & layerOutside) != 0) {
+        return "o: the model from outside, drawn faces filled, culled ones outlined";
+    }
+    if ((layers & layerNormals) != 0) {
+        if (mf.faces.size() <= modelArrowsKept) {
+            return "n: each face's front normal; culled faces dashed";
+        }
+        return std::string("n: front normals of a share of the faces") +
+               (m.woundWrong == 0 ? "" : " and of each one wound wrong") + "; culled faces dashed";
     }
     const std::string shown =
         std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +

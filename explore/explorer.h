@@ -79,6 +79,7 @@ struct Explorer {
 
 private:
     std::string flipHint() const;
+    std::string viewTestHint(const char* rightInPerspective) const;
     std::string modelHint(const mesh::Mesh& m) const;
     // "drawn: top, right    culled: bottom, front"; for a model, counted:
     // "model cube.obj: 12 faces, 6 drawn, 6 culled, 6 wound wrong".

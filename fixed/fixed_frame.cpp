@@ -205,7 +205,7 @@ void drawLayers(const FrameParams& frame)
 
 void drawFixedFrame(const FrameParams& frame)
 {
-    // For a model only the wound-wrong layer draws (layerShapes).
+    // The layers, of the box or of a model, come from layerShapes.
     const bool layers = frame.layers != 0;
     if (frame.outside == OutsideView::Alone) {
         // The outside view in place of the box.

@@ -78,6 +78,8 @@ faults=(
   "wound-wrong layer: the faces kept hatched instead of those to turn|common/layer_wound_wrong.cpp|s/if (m.turn\[k++\] \&\& !face.edgeOn)/if (!m.turn[k++] \&\& !face.edgeOn)/|$model_layers"
   "wound-wrong layer: a seam drawn from its first end to the next point written|common/layer_wound_wrong.cpp|s/draw.band(onScreen\[a\], onScreen\[b\], seamWidth, red);/draw.band(onScreen[a], onScreen[std::min(a + 1, static_cast<std::uint32_t>(onScreen.size() - 1))], seamWidth, red);/|$model_layers"
   "wound-wrong layer: the face of the line after the one picked outlined|common/layer_wound_wrong.cpp|s/e.line != frame.pickedLine) {/e.line != frame.pickedLine + 1) {/|$model_layers"
+  "model layers: the arrows out of the counter-clockwise side under either front face|common/layer_model.cpp|s/const double sign = ccwIsFront ? 1 : -1;/const double sign = 1;/|$model_layers"
+  "outside view: a model's culled faces filled and its drawn ones outlined|common/layer_outside.cpp|s/model->faces\[k++\].culled}/!model->faces[k++].culled}/|$model_layers"
   "layers, perspective: the view-direction test's marks on the next face|common/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
 )
 

@@ -277,7 +277,7 @@ void BoxRenderer::draw(const FrameParams& f) const
         glEnable(GL_DEPTH_TEST);
     }
 
-    // For a model only the wound-wrong layer draws (layerShapes).
+    // The layers, of the box or of a model, come from layerShapes.
     const bool layers = f.layers != 0;
     if (f.outside == OutsideView::Alone) {
         if (layers) {

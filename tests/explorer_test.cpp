@@ -365,8 +365,8 @@ TEST(ExplorerTest, MGoesThroughTheModelsAndBackToTheBox)
     e.key('m', 0);
     EXPECT_NE(e.statusLines().back().find(" culled, 1 wound wrong"), std::string::npos) << e.statusLines().back();
 
-    // x: the faces wound wrong, by the lines of the file; the box's layers
-    // say they show the box.
+    // x: the faces wound wrong, by the lines of the file; then the box's
+    // layers over the model, but for the hidden parts, which show the box.
     EXPECT_NE(e.helpLines().back().find("n w o v e x layers"), std::string::npos) << e.helpLines().back();
     // At 30 degrees the two faces that agree show their front sides; the
     // middle one shows its back side, and back culling removes it.
@@ -376,8 +376,23 @@ TEST(ExplorerTest, MGoesThroughTheModelsAndBackToTheBox)
     e.key('c', 0); // culling front: the face that shows its back side is kept now
     EXPECT_EQ(e.hint(), "x: 1 face wound wrong (line 7), 0 culled now");
     e.key('x', 0);
-    e.key('n', 0);
-    EXPECT_EQ(e.hint(), "n w o v e show the box; x shows the model's faces wound wrong");
+    e.key('c', 0); // culling none, then back to the demo's
+    e.key('c', 0);
+    const struct {
+        char key;
+        const char* hint;
+    } layers[] = {
+        {'n', "n: each face's front normal; culled faces dashed"},
+        {'o', "o: the model from outside, drawn faces filled, culled ones outlined"},
+        {'w', "w: corners numbered in the order written; the arrow turns the way they run"},
+        {'e', "e shows the box only: the hidden parts are worked out for its convex shape"},
+        {'v', "ortho: the view-direction test is always right here"},
+    };
+    // Each layer's key, added to those before: the later ones name themselves.
+    for (const auto& l : layers) {
+        e.key(static_cast<unsigned char>(l.key), 0);
+        EXPECT_EQ(e.hint(), l.hint) << "after " << l.key;
+    }
 }
 
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)

@@ -152,6 +152,20 @@ std::vector<std::vector<Vec3>> facesInWindow(const Model& m, int width, int heig
     return out;
 }
 
+std::vector<std::vector<Vec3>> facesPlaced(const Model& m)
+{
+    const Placement at = placement(m);
+    std::vector<std::vector<Vec3>> out;
+    for (const Face& f : m.faces) {
+        out.emplace_back();
+        for (const Vec3& v : f.corners) {
+            out.back().push_back(
+                {(v.x - at.centre.x) * at.scale, (v.y - at.centre.y) * at.scale, (v.z - at.centre.z) * at.scale});
+        }
+    }
+    return out;
+}
+
 Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings)
 {
     Picture p;

@@ -52,6 +52,10 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
 std::vector<std::vector<model::Vec3>> facesInWindow(const Model& m, int width, int height, double angleDeg,
                                                     Projection projection);
 
+// Each face's corners placed as predict places them (centred, scaled),
+// before any turn: in the box's model space.
+std::vector<std::vector<model::Vec3>> facesPlaced(const Model& m);
+
 struct Verdict {
     long checked = 0, wrong = 0;
     std::string first; // where the first wrong pixel is, what was expected and what was found

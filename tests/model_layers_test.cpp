@@ -20,6 +20,7 @@
 #include "mesh_model.h"
 #include "obj.h"
 #include "offscreen.h"
+#include "probe.h"
 #include "samples.h"
 #include "test_paths.h"
 
@@ -45,6 +46,13 @@ std::vector<Fixture> fixtures()
         // One-sided: nothing to turn, yet somewhere its neighbours disagree.
         {"moebius.obj", readText(std::string(testpaths::sourceDir) + "/docs/models/moebius.obj"), {}},
     };
+}
+
+// The fixture read as the program reads a student's file.
+bool readFixture(const Fixture& fx, mesh::Mesh* m)
+{
+    std::vector<std::string> report;
+    return mesh::read(fx.text, "m.obj", "m.obj", obj::MaterialReader{}, m, &report);
 }
 
 // The edges along which two faces of the file run the same way: an edge
@@ -149,9 +157,8 @@ TEST(ModelLayers, TheWoundWrongLayerMarksExactlyTheFacesWrittenTheWrongWayAndWhe
     const int width = 400, height = 400;
     long frames = 0, hatched = 0, seamsSeen = 0;
     for (const Fixture& fx : fixtures()) {
-        std::vector<std::string> report;
         mesh::Mesh m;
-        ASSERT_TRUE(mesh::read(fx.text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report)) << fx.what;
+        ASSERT_TRUE(readFixture(fx, &m)) << fx.what;
         const meshmodel::Model independent = meshmodel::readObj(fx.text);
         const auto edges = disagreeingEdges(independent);
         EXPECT_EQ(m.seams.size(), edges.size()) << fx.what;
@@ -262,9 +269,8 @@ TEST(ModelLayers, ColouredBySidesAModelsFrameIsThePolygonModels)
 {
     long frames = 0, fronts = 0, backs = 0;
     for (const Fixture& fx : fixtures()) {
-        std::vector<std::string> report;
         mesh::Mesh m;
-        ASSERT_TRUE(mesh::read(fx.text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report)) << fx.what;
+        ASSERT_TRUE(readFixture(fx, &m)) << fx.what;
         const meshmodel::Model independent = meshmodel::readObj(fx.text);
         for (Case c : cases()) {
             c.settings.colour = ColourBy::Sides;
@@ -365,23 +371,376 @@ TEST(ModelLayers, APickedFaceIsOutlinedAlongItsEdgesAndNowhereElse)
     EXPECT_GT(edgesSeen, 20);
 }
 
-// Without the layer, or with only the box's layers, a model's frame is the
-// model's own: the box's layers are left out for a model.
-TEST(ModelLayers, TheBoxsLayersAreLeftOutForAModel)
+// The arrow, the verdicts and the numbers each face of a model gets, as
+// worked out here from the file's own points: the centre of its corners,
+// the normal of its first three (out of the side they run
+// counter-clockwise round), GL's rule for the culling, and the
+// orthographic view for the view-direction test (that view culls exactly
+// what the test culls). Over a whole turn, in both projections, under each
+// culling and front face.
+TEST(ModelLayers, EachFacesArrowVerdictsAndNumbersAreThePolygonModels)
 {
-    std::vector<std::string> report;
-    mesh::Mesh m;
-    const std::string text = readText(std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj");
-    ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
-    for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
-        FrameParams plain{400, 400, 40.0f, Settings()};
-        plain.model = &m;
-        FrameParams boxLayers = plain;
-        boxLayers.layers = layerNormals | layerWinding | layerOutside | layerViewTest | layerHidden;
-        EXPECT_EQ(renderFrame(plain, r).rgb, renderFrame(boxLayers, r).rgb) << settingName(r);
-        EXPECT_TRUE(layerShapes(boxLayers).lines.empty());
-        EXPECT_TRUE(layerShapes(boxLayers).triangles.empty());
+    const int width = 400, height = 400;
+    Settings cw, none, front, perspective, perspectiveCw;
+    cw.frontFace = FrontFace::Cw;
+    none.culling = Culling::None;
+    front.culling = Culling::Front;
+    perspective.projection = Projection::Perspective;
+    perspectiveCw = perspective;
+    perspectiveCw.frontFace = FrontFace::Cw;
+    long arrows = 0, numbered = 0, mistakes[2] = {0, 0};
+    for (const Fixture& fx : fixtures()) {
+        mesh::Mesh m;
+        ASSERT_TRUE(readFixture(fx, &m)) << fx.what;
+        const meshmodel::Model independent = meshmodel::readObj(fx.text);
+        const auto placed = meshmodel::facesPlaced(independent);
+        ASSERT_LE(placed.size(), modelArrowsKept) << fx.what << ": a fixture small enough for an arrow on each face";
+        for (const Settings& s : {Settings(), cw, none, front, perspective, perspectiveCw}) {
+            const bool ccw = s.frontFace == FrontFace::Ccw;
+            const auto removes = [&](bool frontShown) {
+                return s.culling == Culling::Back ? !frontShown : s.culling == Culling::Front && frontShown;
+            };
+            for (double angle = 2.5; angle < 360; angle += 5) {
+                FrameParams f{width, height, static_cast<float>(angle), s};
+                f.model = &m;
+                f.layers = layerNormals | layerWinding | layerViewTest;
+                const LayerShapes shapes = layerShapes(f);
+                const auto seen = meshmodel::facesInWindow(independent, width, height, angle, s.projection);
+                const auto ortho = meshmodel::facesInWindow(independent, width, height, angle, Projection::Ortho);
+                const std::string where =
+                    std::string(fx.what) + " at " + std::to_string(angle) + " deg (" + describeChanges(s) + ")";
+                ASSERT_EQ(shapes.modelFaces.size(), placed.size()) << where << ": every face has its arrow";
+                long wrongHere = 0;
+                for (std::size_t k = 0; k < placed.size(); ++k) {
+                    const LayerShapes::Face& face = shapes.modelFaces[k];
+                    const auto& c = placed[k];
+                    const std::string which = where + ", face " + std::to_string(k + 1);
+                    ASSERT_EQ(face.polygon, k) << which;
+                    EXPECT_TRUE(face.arrow) << which;
+
+                    Vec3 centre{};
+                    for (const Vec3& v : c) {
+                        centre = {centre.x + v.x / c.size(), centre.y + v.y / c.size(), centre.z + v.z / c.size()};
+                    }
+                    const Vec3 u = {c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
+                    const Vec3 w = {c[2].x - c[0].x, c[2].y - c[0].y, c[2].z - c[0].z};
+                    Vec3 n = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+                    const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) * (ccw ? 1 : -1) / 6;
+                    n = {n.x / length, n.y / length, n.z / length}; // the front side's, 6 units long
+                    const Vec3 tail = model::toWindow(model::toEye(centre, angle), width, height, s.projection);
+                    const Vec3 tip =
+                        model::toWindow(model::toEye({centre.x + n.x, centre.y + n.y, centre.z + n.z}, angle), width,
+                                        height, s.projection);
+                    EXPECT_NEAR(face.tail[0], tail.x, 0.5) << which;
+                    EXPECT_NEAR(face.tail[1], tail.y, 0.5) << which;
+                    EXPECT_NEAR(face.tip[0], tip.x, 0.5) << which;
+                    EXPECT_NEAR(face.tip[1], tip.y, 0.5) << which;
+                    ++arrows;
+
+                    const double area = signedArea(seen[k]), orthoArea = signedArea(ortho[k]);
+                    if (std::abs(area) < 2) {
+                        continue; // edge-on, or nearly: either verdict will do
+                    }
+                    const bool frontShown = (area > 0) == ccw;
+                    EXPECT_EQ(face.towardViewer, frontShown) << which;
+                    EXPECT_EQ(face.culled, removes(frontShown)) << which;
+                    EXPECT_EQ(face.numbered, placed.size() <= windingFacesKept) << which;
+                    const long labels =
+                        std::count_if(shapes.labels.begin(), shapes.labels.end(),
+                                      [&](const LayerShapes::Label& l) { return l.face == static_cast<int>(k); });
+                    EXPECT_EQ(labels, face.numbered ? static_cast<long>(std::min<std::size_t>(c.size(), 9)) : 0)
+                        << which;
+                    numbered += face.numbered ? 1 : 0;
+                    if (std::abs(orthoArea) >= 2) {
+                        const bool testCulls = removes((orthoArea > 0) == ccw);
+                        EXPECT_EQ(face.viewTestCulled, testCulls) << which;
+                        if (testCulls != face.culled) {
+                            ++wrongHere;
+                            ++mistakes[testCulls ? 0 : 1];
+                        }
+                    }
+                }
+                // The hint names how many the test gets wrong.
+                const std::string words = viewTestMistakes(f);
+                EXPECT_EQ(words.empty(), wrongHere == 0) << where << ": " << words;
+                for (std::size_t i = 0; i < shapes.labels.size(); ++i) {
+                    for (std::size_t j = i + 1; j < shapes.labels.size(); ++j) {
+                        const LayerShapes::Label &a = shapes.labels[i], &b = shapes.labels[j];
+                        EXPECT_FALSE(a.x0 < b.x1 + labelGap && b.x0 < a.x1 + labelGap && a.y0 < b.y1 + labelGap &&
+                                     b.y0 < a.y1 + labelGap)
+                            << where << ": the numbers of faces " << a.face + 1 << " and " << b.face + 1
+                            << " come closer than " << labelGap << " pixels";
+                    }
+                }
+                if (s.projection == Projection::Ortho) {
+                    EXPECT_EQ(wrongHere, 0) << where << ": orthographic, the test is always right";
+                }
+            }
+        }
     }
+    std::printf("model layers: %ld arrows, %ld faces numbered; the view-direction test wrongly culls %ld and "
+                "keeps %ld\n",
+                arrows, numbered, mistakes[0], mistakes[1]);
+    EXPECT_GT(numbered, 1000);
+    EXPECT_GT(mistakes[0], 10);
+    EXPECT_GT(mistakes[1], 10);
 }
 
+// A larger model keeps its arrows readable: a share of its faces spread
+// over it and every face wound wrong; its numbers go on the faces wound
+// wrong only.
+TEST(ModelLayers, ALargeModelHasArrowsOnAShareOfItsFacesAndOnEveryFaceWoundWrong)
+{
+    const std::vector<int> wrong = {5, 77, 78, 200, 291, 300};
+    const std::string text = samples::toObj(samples::turned(samples::torus(24, 16), wrong));
+    std::vector<std::string> report;
+    mesh::Mesh m;
+    ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
+    ASSERT_EQ(m.woundWrong, wrong.size());
+    FrameParams f{400, 400, 70.0f, Settings()};
+    f.model = &m;
+    f.layers = layerNormals | layerWinding;
+    const LayerShapes shapes = layerShapes(f);
+    std::size_t arrows = 0, numbered = 0;
+    for (const LayerShapes::Face& face : shapes.modelFaces) {
+        const bool isWrong = std::find(wrong.begin(), wrong.end(), static_cast<int>(face.polygon) + 1) != wrong.end();
+        arrows += face.arrow ? 1 : 0;
+        numbered += face.numbered ? 1 : 0;
+        EXPECT_TRUE(face.arrow || !isWrong) << "face " << face.polygon + 1 << " is wound wrong but has no arrow";
+        EXPECT_TRUE(!face.numbered || isWrong) << "face " << face.polygon + 1 << " is numbered";
+    }
+    // Spread over the torus, one to a cell of the grid.
+    EXPECT_GE(arrows, 16u);
+    EXPECT_LE(arrows, static_cast<std::size_t>(arrowCells * arrowCells * arrowCells) + wrong.size());
+    EXPECT_EQ(numbered, wrong.size()) << "every face wound wrong numbered (none is edge-on at 70 deg)";
+}
+
+// Drawn by both renderers: outside each layer's pixels the frame is the
+// model's; the arrows end where the model says, each culled face is dashed
+// round in its colour, and each face the view-direction test would wrongly
+// cull is hatched. The hidden parts show the box only: with a model they
+// add nothing.
+TEST(ModelLayers, TheBoxsLayersDrawTheirMarksOverAModelAndNothingElse)
+{
+    const int width = 400, height = 400;
+    long tips = 0, outlines = 0, hatched = 0;
+    for (const Fixture& fx : fixtures()) {
+        mesh::Mesh m;
+        ASSERT_TRUE(readFixture(fx, &m)) << fx.what;
+        const meshmodel::Model independent = meshmodel::readObj(fx.text);
+        // More of the perspective view, where the view-direction test goes wrong.
+        std::vector<Case> all = cases();
+        for (const double angle : {20.0, 110.0, 160.0, 250.0}) {
+            all.push_back({all.back().settings, angle});
+        }
+        for (const Case& c : all) {
+            const auto seen = meshmodel::facesInWindow(independent, width, height, c.angle, c.settings.projection);
+            const auto ortho = meshmodel::facesInWindow(independent, width, height, c.angle, Projection::Ortho);
+            const meshmodel::Picture plain = meshmodel::predict(independent, width, height, c.angle, c.settings);
+            for (const unsigned layers : {layerNormals, layerWinding, layerViewTest, layerHidden}) {
+                for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
+                    FrameParams f{width, height, static_cast<float>(c.angle), c.settings};
+                    f.model = &m;
+                    f.layers = layers;
+                    const std::string where = std::string(fx.what) + ", layers " + std::to_string(layers) + ", " +
+                                              settingName(r) + " renderer, at " + std::to_string(c.angle) + " deg (" +
+                                              describeChanges(c.settings) + ")";
+                    const Image frame = renderFrame(f, r);
+                    ASSERT_EQ(glErrors(), "") << where;
+                    const LayerShapes shapes = layerShapes(f);
+                    if (layers == layerHidden) {
+                        EXPECT_TRUE(shapes.lines.empty() && shapes.triangles.empty()) << where;
+                    }
+                    meshmodel::Picture expected = plain;
+                    const std::vector<bool> mask = shapes.mask(width, height);
+                    for (std::size_t i = 0; i < mask.size(); ++i) {
+                        expected.judged[i] = expected.judged[i] && !mask[i];
+                    }
+                    const meshmodel::Verdict v = meshmodel::compare(expected, frame);
+                    EXPECT_TRUE(v.ok()) << where << ": " << v.wrong << " of " << v.checked << " pixels differ; first "
+                                        << v.first;
+
+                    for (std::size_t k = 0; k < seen.size() && layers != layerHidden; ++k) {
+                        const double area = signedArea(seen[k]);
+                        const bool front = (area > 0) == (c.settings.frontFace == FrontFace::Ccw);
+                        const bool culled = c.settings.culling == Culling::Back    ? !front
+                                            : c.settings.culling == Culling::Front ? front
+                                                                                   : false;
+                        const std::string which = where + ", face " + std::to_string(k + 1);
+                        if (layers == layerNormals) {
+                            const auto& face = shapes.modelFaces[k];
+                            EXPECT_TRUE(anyNear(frame, face.tip[0], face.tip[1], 2, model::Rgb8{255, 140, 0}))
+                                << which << ": no arrow at its tip";
+                            ++tips;
+                        }
+                        if (layers == layerNormals && culled && std::abs(area) > 2000) {
+                            // Dashes of its colour along its edges.
+                            const model::Rgb8 colour = independent.faces[k].colour;
+                            int taken = 0, found = 0;
+                            for (std::size_t i = 0; i < seen[k].size(); ++i) {
+                                const Vec3 &a = seen[k][i], &b = seen[k][(i + 1) % seen[k].size()];
+                                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                                for (double t = 3; t < length - 3; t += 2) {
+                                    ++taken;
+                                    found += anyNear(frame, a.x + (b.x - a.x) * t / length,
+                                                     a.y + (b.y - a.y) * t / length, 1, colour)
+                                                 ? 1
+                                                 : 0;
+                                }
+                            }
+                            // (Where two culled faces meet, the one drawn later covers the other's dashes.)
+                            EXPECT_GE(found * 4, taken) << which << ": culled, but its colour is along its edges at "
+                                                        << found << " of " << taken << " points";
+                            ++outlines;
+                        }
+                        const bool testCulls =
+                            c.settings.culling == Culling::Back
+                                ? (signedArea(ortho[k]) > 0) != (c.settings.frontFace == FrontFace::Ccw)
+                            : c.settings.culling == Culling::Front
+                                ? (signedArea(ortho[k]) > 0) == (c.settings.frontFace == FrontFace::Ccw)
+                                : false;
+                        if (layers == layerViewTest && testCulls && !culled && std::abs(area) > 2000) {
+                            long inside = 0;
+                            for (int y = 0; y < height; ++y) {
+                                for (int x = 0; x < width; ++x) {
+                                    inside += isRed(frame.at(x, y)) && insideFace(x + 0.5, y + 0.5, seen[k]) > 3;
+                                }
+                            }
+                            EXPECT_GT(inside, 20) << which << ": wrongly culled by the test, but not hatched";
+                            ++hatched;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::printf("over models: %ld arrow tips, %ld culled faces outlined, %ld faces hatched by the view test\n", tips,
+                outlines, hatched);
+    EXPECT_GT(tips, 100);
+    EXPECT_GT(outlines, 20);
+    EXPECT_GT(hatched, 0);
+}
+
+// The outside view of a model, in its inset and alone (the page's panel):
+// the faces GL draws filled in their colours, seen from the inset's
+// documented camera, the nearer over the farther; worked out here pixel by
+// pixel away from the faces' edges.
+TEST(ModelLayers, TheOutsideViewShowsTheModelsDrawnFacesFromItsCamera)
+{
+    const double pi = 3.14159265358979323846;
+    const int width = 400, height = 400;
+    long judged = 0;
+    for (const Fixture& fx : fixtures()) {
+        mesh::Mesh m;
+        ASSERT_TRUE(readFixture(fx, &m)) << fx.what;
+        const meshmodel::Model independent = meshmodel::readObj(fx.text);
+        const auto placed = meshmodel::facesPlaced(independent);
+        for (const Case& c : cases()) {
+            const auto seen = meshmodel::facesInWindow(independent, width, height, c.angle, c.settings.projection);
+            for (const OutsideView where : {OutsideView::Inset, OutsideView::Alone}) {
+                const int side = where == OutsideView::Alone ? 400 : 400 * insetShareTwelfths / 12;
+                const double left = where == OutsideView::Alone ? 0 : width - side;
+                const double bottom = where == OutsideView::Alone ? 0 : height - side;
+                // Each drawn face in the inset: the camera is Rx(insetPitch)
+                // Ry(insetYaw) after the demo's own turn.
+                std::vector<std::vector<Vec3>> inset;
+                std::vector<model::Rgb8> colours;
+                std::vector<bool> drawn; // else culled: outlined
+                for (std::size_t k = 0; k < placed.size(); ++k) {
+                    const double area = signedArea(seen[k]);
+                    const bool front = (area > 0) == (c.settings.frontFace == FrontFace::Ccw);
+                    const bool culled = c.settings.culling == Culling::Back    ? !front
+                                        : c.settings.culling == Culling::Front ? front
+                                                                               : false;
+                    if (std::abs(area) < 1) {
+                        continue;
+                    }
+                    inset.emplace_back();
+                    colours.push_back(independent.faces[k].colour);
+                    drawn.push_back(!culled);
+                    for (const Vec3& p : placed[k]) {
+                        const Vec3 e = model::toEye(p, c.angle);
+                        const double cy = std::cos(insetYaw * pi / 180), sy = std::sin(insetYaw * pi / 180);
+                        const double x1 = cy * e.x + sy * e.z, z1 = -sy * e.x + cy * e.z;
+                        const double cp = std::cos(insetPitch * pi / 180), sp = std::sin(insetPitch * pi / 180);
+                        const double scale = side / insetUnits;
+                        inset.back().push_back({left + side / 2.0 + scale * x1,
+                                                bottom + side / 2.0 + scale * (cp * e.y - sp * z1),
+                                                sp * e.y + cp * z1});
+                    }
+                }
+                for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
+                    FrameParams f{width, height, static_cast<float>(c.angle), c.settings};
+                    f.model = &m;
+                    f.layers = layerOutside;
+                    f.outside = where;
+                    const Image frame = renderFrame(f, r);
+                    long checked = 0, wrong = 0;
+                    std::string first;
+                    for (int y = static_cast<int>(bottom); y < bottom + side; ++y) {
+                        for (int x = static_cast<int>(left); x < left + side; ++x) {
+                            // The nearest drawn face here, if no edge is
+                            // near (a culled face's outline may cross it).
+                            double nearest = -1e300;
+                            int face = -1;
+                            bool nearEdge = false;
+                            for (std::size_t k = 0; k < inset.size(); ++k) {
+                                const auto& q = inset[k];
+                                const auto [xs, xe] = std::minmax_element(
+                                    q.begin(), q.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+                                const auto [ys, ye] = std::minmax_element(
+                                    q.begin(), q.end(), [](const Vec3& a, const Vec3& b) { return a.y < b.y; });
+                                if (x + 0.5 < xs->x - 2 || x + 0.5 > xe->x + 2 || y + 0.5 < ys->y - 2 ||
+                                    y + 0.5 > ye->y + 2) {
+                                    continue; // neither on it nor near its edges
+                                }
+                                for (std::size_t i = 0; i < q.size(); ++i) {
+                                    nearEdge = nearEdge ||
+                                               distanceToSegment(x + 0.5, y + 0.5, q[i], q[(i + 1) % q.size()]) < 2;
+                                }
+                                const double d = insideFace(x + 0.5, y + 0.5, q);
+                                if (drawn[k] && d > 0) {
+                                    double z = 0;
+                                    for (const Vec3& p : inset[k]) {
+                                        z += p.z / inset[k].size();
+                                    }
+                                    if (z > nearest) {
+                                        nearest = z;
+                                        face = static_cast<int>(k);
+                                    }
+                                }
+                            }
+                            if (nearEdge || face < 0) {
+                                continue;
+                            }
+                            const model::Rgb8 want = colours[static_cast<std::size_t>(face)];
+                            const std::uint8_t* got = frame.at(x, y);
+                            if (got[0] == got[1] && got[1] == got[2] && got[0] >= 217) {
+                                continue; // the eye or its pyramid (light grey), drawn over the faces
+                            }
+                            ++checked;
+                            // (A layer's colour is rounded as GL rounds it: within one.)
+                            if (std::abs(got[0] - want.r) > 1 || std::abs(got[1] - want.g) > 1 ||
+                                std::abs(got[2] - want.b) > 1) {
+                                if (wrong++ == 0) {
+                                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
+                                            colourText(want) + ", found " +
+                                            colourText(model::Rgb8{got[0], got[1], got[2]});
+                                }
+                            }
+                        }
+                    }
+                    const std::string what = std::string(fx.what) + (where == OutsideView::Alone ? ", alone" : "") +
+                                             ", " + settingName(r) + " renderer, at " + std::to_string(c.angle) +
+                                             " deg (" + describeChanges(c.settings) + ")";
+                    EXPECT_EQ(wrong, 0) << what << ": " << wrong << " of " << checked
+                                        << " pixels not the nearest drawn face's colour; first " << first;
+                    judged += checked;
+                }
+            }
+        }
+    }
+    std::printf("outside view of models: %ld pixels judged\n", judged);
+    EXPECT_GT(judged, 50000);
+}
 } // namespace
