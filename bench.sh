@@ -12,7 +12,8 @@
 #    the time to read the file, to report, and to report and fix, with the
 #    tool's peak memory.
 # 4. The web page, when it has been built: its size, the time to its first
-#    frame and the browser's CPU time paused and turning.
+#    frame and the browser's CPU time paused and turning; and the tori of
+#    the explorer's step opened on it in Chromium, Firefox and WebKit.
 #
 # BENCH_QUICK=1 (./check.sh) measures the quelvor-winding's smallest mesh
 # only, and loads the page once where the figures take five loads.
@@ -113,5 +114,8 @@ build-bench/bench/winding-bench build-bench/winding/quelvor-winding "$(dirname "
 if [ -f build-web/quelvor.html ] && [ -d web/tests/node_modules ]; then
   echo
   echo "The web page (after ./build-web.sh and npm ci in web/tests):"
-  node web/tests/bench.mjs build-web/quelvor.html "$models" $sizes
+  node web/tests/bench.mjs build-web/quelvor.html || exit 1
+  echo
+  echo "A large model on the page, in each engine (1000 x 800):"
+  QUELVOR_PAGE=build-web/quelvor.html node web/tests/bench-models.mjs "$models" $sizes || exit 1
 fi

@@ -1,13 +1,10 @@
 // The web page's size and speed, in headless chromium (figures only;
 // nothing is asserted):
-//   node web/tests/bench.mjs PAGE.html [MODELS N...]
+//   node web/tests/bench.mjs PAGE.html
 // - the page's size, and what takes it;
 // - from navigation to the first frame drawn (median of 5 loads);
 // - the CPU time of the whole browser (all its processes) over 5 s paused
 //   and over 5 s turning;
-// - a model of N triangles opened through Open a model: the time from the
-//   choice to the report, to the first frame, and the frames per second
-//   while it turns;
 // - on a slow phone (Chromium's mobile profile: the CPU slowed 4 times, a
 //   360 x 640 screen at pixel ratio 3, touch): navigation to the first frame
 //   (median of 5; goal at most 1 s here) and the share of frames that missed
@@ -18,8 +15,8 @@ import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-// MODELS holds torus-N.obj for each N given (bench.sh writes them).
-const [pagePath, models, ...sizes] = process.argv.slice(2);
+// (A large model on the page, in each engine: bench-models.mjs.)
+const [pagePath] = process.argv.slice(2);
 // Briefly (BENCH_QUICK set, as ./check.sh runs it): one load and one
 // second where the figures take five.
 const quick = Boolean(process.env.BENCH_QUICK) && process.env.BENCH_QUICK !== '0';
@@ -140,45 +137,4 @@ const frameTime = Math.max(1000 / 60, Math.min(...intervals));
 const missed = intervals.filter((d) => d > 1.5 * frameTime).length;
 console.log('slow phone, turning for ' + seconds + ' s: ' + intervals.length + ' frames, ' + missed + ' missed their time (' +
   (100 * missed / Math.max(1, intervals.length)).toFixed(1) + '%), frame time ' + frameTime.toFixed(1) + ' ms');
-// Last: a page that has turned a large model and a phone's page after it
-// in the same browser left the phone's animation frames unrun.
-await phone.close();
-// A large model opened as a student opens one: from the file's choice to
-// the report, and to the first frame (paused: drawn at once); then the
-// frames per second while it turns.
-async function openTorus(query, file) {
-  await tab.goto(url + '?' + query);
-  await tab.waitForSelector('body.ready');
-  await tab.evaluate(() => document.getElementById('model-file').addEventListener('change', () => {
-    window.benchChosen = performance.now();
-  }, { once: true, capture: true }));
-  await (await tab.$('#model-file')).uploadFile(file);
-  await tab.waitForFunction(() => performance.getEntriesByName('quelvor-model-drawn').length > 0,
-    { timeout: 300000, polling: 100 });
-  return tab.evaluate(() => ({
-    report: performance.getEntriesByName('quelvor-model-report')[0].startTime - window.benchChosen,
-    frame: performance.getEntriesByName('quelvor-model-drawn')[0].startTime - window.benchChosen,
-  }));
-}
-for (const n of sizes) {
-  const file = path.join(models, 'torus-' + n + '.obj');
-  const opened = await openTorus('paused&angle=30', file);
-  await openTorus('angle=30', file);
-  const intervals = await tab.evaluate((s) => new Promise((resolve) => {
-    const times = [];
-    const step = (t) => {
-      times.push(t);
-      if (t - times[0] < s * 1000) {
-        requestAnimationFrame(step);
-      } else {
-        resolve(times.length - 1);
-      }
-    };
-    requestAnimationFrame(step);
-  }), seconds);
-  console.log('a torus of ' + n + ' triangles (' + kib(fs.statSync(file).size) + ') opened: report after ' +
-    opened.report.toFixed(0) + ' ms, first frame after ' + opened.frame.toFixed(0) + ' ms; turning: ' +
-    (intervals / seconds).toFixed(1) + ' frames per second');
-}
-
 await browser.close();

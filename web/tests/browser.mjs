@@ -25,8 +25,8 @@ export const ENGINE = process.env.QUELVOR_BROWSER || 'chromium';
 if (!['chromium', 'firefox', 'webkit'].includes(ENGINE)) {
   throw new Error('QUELVOR_BROWSER is chromium, firefox or webkit, not ' + ENGINE);
 }
-if (!PAGE || !MODEL_CHECK) {
-  throw new Error('set QUELVOR_PAGE (the page to test) and QUELVOR_MODEL_CHECK (the model\'s front end)');
+if (!PAGE) {
+  throw new Error('set QUELVOR_PAGE (the page to test)');
 }
 export const PAGE_URL = 'file://' + path.resolve(PAGE);
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quelvor-web-'));
@@ -145,6 +145,9 @@ export function judgeLater(file, width, height, angle, settings = {}) {
 }
 
 function modelCheck(args, file) {
+  if (!MODEL_CHECK) {
+    throw new Error('set QUELVOR_MODEL_CHECK (the model\'s front end) to judge the pictures');
+  }
   try {
     return { ok: true, line: execFileSync(MODEL_CHECK, args, { encoding: 'utf8' }).trim() };
   } catch (e) {
