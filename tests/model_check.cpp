@@ -7,6 +7,11 @@
 // settings; with --layers, outside the pixels those layers report. Prints one line of figures; exits 0 when they match,
 // 1 when they differ (the line says where first), 2 on bad input.
 //
+//   quelvor-model-check --size 400x400 --angle 30 [settings] [--layers LIST] --model FILE.obj frame.png
+//
+// The same for a student's model in the box's place, by the polygon model
+// (mesh_model.h).
+//
 //   quelvor-model-check --size 400x400 --angle 30 --layers LIST --against other.png frame.png
 //
 // Compares two pictures of the same frame from two browsers instead: every
@@ -23,6 +28,8 @@
 #include "frame_model.h"
 #include "image.h"
 #include "layers.h"
+#include "mesh.h"
+#include "mesh_model.h"
 #include "options.h"
 
 namespace {
@@ -90,6 +97,35 @@ int compareEngines(const model::Prediction& expected, const LayerShapes& shapes,
     return differing == 0 ? 0 : 1;
 }
 
+// A student's model (--model FILE.obj): the polygon model's prediction,
+// outside the pixels the layers report (worked out from the file as the
+// program reads it, as for the box).
+int checkModel(SharedOptions& options, double angle, bool panel, const Image& frame)
+{
+    std::string text, error;
+    mesh::Mesh program;
+    if (!obj::readFile(options.modelPath, &text, &error) || !mesh::loadReporting(options.modelPath, &program)) {
+        std::fprintf(stderr, "quelvor-model-check: cannot read %s%s\n", options.modelPath.c_str(),
+                     error.empty() ? "" : (": " + error).c_str());
+        return 2;
+    }
+    meshmodel::Picture expected =
+        meshmodel::predict(meshmodel::readObj(text), options.width, options.height, angle, options.settings);
+    options.model = &program;
+    FrameParams frameParams = options.frameAt(angle);
+    frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;
+    if (options.layers != 0) {
+        const std::vector<bool> mask = layerShapes(frameParams).mask(options.width, options.height);
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            expected.judged[i] = expected.judged[i] && !mask[i];
+        }
+    }
+    const meshmodel::Verdict v = meshmodel::compare(expected, frame);
+    std::printf("%s: %ld of %ld pixels differ%s%s\n", v.ok() ? "match" : "differ", v.wrong, v.checked,
+                v.ok() ? "" : "; first: ", v.first.c_str());
+    return v.ok() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,6 +167,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const double angle = options.angles.empty() ? 0.0 : reduceAngle(options.angles.back());
+    if (!options.modelPath.empty()) {
+        return checkModel(options, angle, panel, frame);
+    }
     const model::Prediction expected = model::predict(options.width, options.height, angle, options.settings);
     FrameParams frameParams = options.frameAt(angle);
     frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;

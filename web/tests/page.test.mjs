@@ -791,6 +791,52 @@ describe('your own model', () => {
     });
   });
 
+  test('over a model the layers\' keys draw their marks and name them in the hint, the words count its faces, ' +
+    'and Save picture keeps it', async () => {
+    const file = path.join(models, 'cube-split-wrong.obj');
+    await withPage({ width: 700, height: 800 }, async (page) => {
+      const folder = await downloadFolder(page);
+      await load(page, 'paused&angle=30&model=cube-split-wrong');
+      const words = await page.$eval('#description', (e) => e.textContent);
+      assert.match(words, /^The model cube-split-wrong\.obj, 12 faces: /);
+      assert.match(words, /6 faces are wound against their neighbours/);
+      let previous = fs.readFileSync(await canvasPicture(page));
+      // Each key adds its layer; the hint names the newest (each outranks
+      // the one before). The hidden parts show the box only, and the
+      // view-direction test is never wrong in the orthographic view: those
+      // two leave the picture as it was.
+      const keys = [['n', 'normals', /^n: each face's front normal; culled faces dashed$/, true],
+        ['o', 'outside', /^o: the model from outside, drawn faces filled, culled ones outlined$/, true],
+        ['w', 'winding', /^w: corners numbered in the order written; the arrow turns the way they run$/, true],
+        ['e', 'hidden', /^e shows the box only/, false],
+        ['v', 'view-test', /^ortho: the view-direction test is always right here$/, false],
+        ['x', 'wound-wrong', /^x: 6 faces wound wrong \(lines \d+, \d+, \d+, \.\.\.\), 3 culled now$/, true]];
+      const layers = [];
+      await page.focus('#picture');
+      for (const [key, layer, hint, changes] of keys) {
+        await page.keyboard.press(key);
+        await framesShown(page);
+        layers.push(layer);
+        assert.match((await state(page)).hint, hint, 'after ' + key);
+        const picture = await canvasPicture(page);
+        const verdict = judge(picture, 400, 400, 30, { layers: layers.join(','), model: file });
+        assert.ok(verdict.ok, layers.join(',') + ': ' + verdict.line);
+        const now = fs.readFileSync(picture);
+        assert.equal(!now.equals(previous), changes, key + (changes ? ' did not change' : ' changed') + ' the picture');
+        previous = now;
+      }
+      // Saved without the text over it: the model's frame with its layers.
+      await page.keyboard.press('h');
+      await page.click('#save');
+      const saved = path.join(folder, 'quelvor-30deg-model-cube-split-wrong.png');
+      const pngEnd = Buffer.from([0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82]); // IEND and its CRC
+      await waitUntil('a whole ' + path.basename(saved) + ' (the folder holds: ' + fs.readdirSync(folder).join(', ') +
+        ')', () => fs.existsSync(saved) && fs.readFileSync(saved).subarray(-8).equals(pngEnd), 60);
+      const verdict = judge(saved, 400, 400, 30, { layers: layers.join(','), model: file });
+      assert.ok(verdict.ok, 'the saved picture: ' + verdict.line);
+    });
+  });
+
   test('a file of your own through Open a model and dropped onto the picture (in embed mode too); ' +
     'Download fixed model writes what quelvor-winding --fix writes', async () => {
     const own = path.join(fs.mkdtempSync(path.join(scratch, 'own-')), 'my cube.obj');
