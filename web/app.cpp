@@ -43,6 +43,14 @@ void withSetting(int which, F&& f)
     });
 }
 
+// The sample models, made once: the menu asks for each one's name and
+// what it shows.
+const std::vector<samples::Sample>& allSamples()
+{
+    static const std::vector<samples::Sample> all = samples::all();
+    return all;
+}
+
 } // namespace
 
 extern "C" {
@@ -215,13 +223,13 @@ EMSCRIPTEN_KEEPALIVE void qv_draw_outside(double nowMs, int width, int height)
 // The sample models: how many, and each one's file name and what it shows.
 EMSCRIPTEN_KEEPALIVE int qv_sample_count()
 {
-    return static_cast<int>(samples::all().size());
+    return static_cast<int>(allSamples().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_sample_name(int which)
 {
     static std::string name;
-    const std::vector<samples::Sample> all = samples::all();
+    const std::vector<samples::Sample>& all = allSamples();
     name = which >= 0 && which < static_cast<int>(all.size()) ? std::string(all[which].name) + ".obj" : "";
     return name.c_str();
 }
@@ -229,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE const char* qv_sample_name(int which)
 EMSCRIPTEN_KEEPALIVE const char* qv_sample_what(int which)
 {
     static std::string what;
-    const std::vector<samples::Sample> all = samples::all();
+    const std::vector<samples::Sample>& all = allSamples();
     what = which >= 0 && which < static_cast<int>(all.size()) ? all[which].what : "";
     return what.c_str();
 }
@@ -264,7 +272,7 @@ EMSCRIPTEN_KEEPALIVE int qv_open_model(const char* bytes, int length, const char
 // Opens the which-th sample as a student's file would be opened.
 EMSCRIPTEN_KEEPALIVE int qv_open_sample(int which)
 {
-    const std::vector<samples::Sample> all = samples::all();
+    const std::vector<samples::Sample>& all = allSamples();
     if (which < 0 || which >= static_cast<int>(all.size())) {
         return 0;
     }

@@ -642,31 +642,33 @@
             [text, bytes.length, name, library, materials ? materials.length : 0, materials ? 1 : 0]);
         });
       });
-      const report = JSON.parse(UTF8(M._qv_report()));
-      if (ok) {
-        M._qv_pick(0);
-        $('download-fixed').disabled = false;
-      }
       if (ok) {
         opened = { name: name };
         ownOption.textContent = name + ' (your own)';
         ownOption.hidden = false;
       }
-      showReport(report, Boolean(materials));
-      performance.mark('quelvor-model-report'); // for the benchmark
-      changed();
-      performance.mark('quelvor-model-drawn'); // when paused; a frame is asked for when not
+      showOpened(ok === 1, Boolean(materials));
       return ok === 1;
     }
 
     function openSample(index) {
       M._qv_open_sample(index);
       ownOption.hidden = true; // a sample takes its place
-      M._qv_pick(0);
       opened = { sample: index, name: samples[index].file };
-      $('download-fixed').disabled = false;
-      showReport(JSON.parse(UTF8(M._qv_report())), false);
+      showOpened(true, false);
+    }
+
+    // A model opened, a file or a sample: when it was read, no face picked
+    // yet and its fixed file ready to download; its report; the picture.
+    function showOpened(ok, withMaterials) {
+      if (ok) {
+        M._qv_pick(0);
+        $('download-fixed').disabled = false;
+      }
+      showReport(JSON.parse(UTF8(M._qv_report())), withMaterials);
+      performance.mark('quelvor-model-report'); // for the benchmark
       changed();
+      performance.mark('quelvor-model-drawn'); // when paused; a frame is asked for when not
     }
 
     samples.forEach(function (sample, i) {
