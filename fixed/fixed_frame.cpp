@@ -95,13 +95,14 @@ void turnAsTheBox(float angle)
     glRotatef(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]);
 }
 
-// The demo's box with some faces turned inside out: each flipped face issued
-// as (c, b, a, d), every corner in the colour it was issued in. A strip
-// cannot hold a reversed quad, so when the front or the right face is
-// flipped the strip's two faces become quads of their own. The draw order
-// stays the demo's: top, bottom, front, right, then the rims. The faces may
-// be coloured by their sides instead; the rims keep their green.
-void drawFlippedBoxAt(float angle, unsigned flip, ColourBy colour)
+// The demo's box in a variant: some faces turned inside out, the faces
+// coloured by their sides, or both. A flipped face is issued as
+// (c, b, a, d), every corner in the colour it was issued in. A strip cannot
+// hold a reversed quad, so when the front or the right face is flipped the
+// strip's two faces become quads of their own. The draw order stays the
+// demo's: top, bottom, front, right, then the rims, which keep their green
+// when the faces are coloured by their sides.
+void drawBoxVariantAt(float angle, unsigned flip, ColourBy colour)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
@@ -230,7 +231,7 @@ void drawFixedFrame(const FrameParams& frame)
     } else if (frame.settings.flip == 0 && frame.settings.colour == ColourBy::Faces) {
         drawBoxAt(frame.angle); // the demo's own calls
     } else {
-        drawFlippedBoxAt(frame.angle, frame.settings.flip, frame.settings.colour);
+        drawBoxVariantAt(frame.angle, frame.settings.flip, frame.settings.colour);
     }
     glLoadIdentity();
     glPopAttrib();
