@@ -35,24 +35,24 @@ std::string modelViewTestMistakes(const FrameParams& frame)
     FrameParams only = frame;
     only.layers = layerViewTest;
     const LayerShapes shapes = layerShapes(only);
-    std::vector<std::size_t> polygons[2]; // wrongly culled, wrongly kept
+    // The faces marked, in the order written: the first three name lines.
+    std::size_t counts[2] = {0, 0}; // wrongly culled, wrongly kept
+    std::vector<std::size_t> first;
     for (const LayerShapes::Face& face : shapes.modelFaces) {
-        polygons[face.viewTestCulled ? 0 : 1].push_back(face.polygon);
+        ++counts[face.viewTestCulled ? 0 : 1];
+        if (first.size() < 3) {
+            first.push_back(face.polygon);
+        }
     }
     std::vector<int> lines;
-    for (std::size_t k = 0, p = 0; k < frame.model->elements.size(); ++k) {
-        if (!frame.model->elements[k].polyline) {
-            for (const std::vector<std::size_t>& list : polygons) {
-                if (lines.size() < 3 && std::find(list.begin(), list.end(), p) != list.end()) {
-                    lines.push_back(frame.model->elements[k].line);
-                }
-            }
-            ++p;
+    for (std::size_t k = 0, p = 0; k < frame.model->elements.size() && lines.size() < first.size(); ++k) {
+        if (!frame.model->elements[k].polyline && p++ == first[lines.size()]) {
+            lines.push_back(frame.model->elements[k].line);
         }
     }
     std::string text;
     for (int k = 0; k < 2; ++k) {
-        const std::size_t n = polygons[k].size();
+        const std::size_t n = counts[k];
         if (n > 0) {
             text += std::string(text.empty() ? "the view-direction test would wrongly " : " and ") +
                     (k == 0 ? "cull " : "keep ") + std::to_string(n) + (n == 1 ? " face" : " faces");
@@ -65,7 +65,7 @@ std::string modelViewTestMistakes(const FrameParams& frame)
     for (const int line : lines) {
         named += (named.empty() ? "" : ", ") + std::to_string(line);
     }
-    const std::size_t total = polygons[0].size() + polygons[1].size();
+    const std::size_t total = counts[0] + counts[1];
     return text + " here (line" + (total == 1 ? " " : "s ") + named + (total > lines.size() ? ", ..." : "") + ")";
 }
 
