@@ -147,7 +147,7 @@ FrameDescription describeFrame(const FrameParams& frame)
         // The inner side faces the viewer while the corners, as the demo
         // lists them, run counter-clockwise on the screen.
         const bool inner = (face.screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0);
-        if (std::abs(face.screenArea) < edgeOnPixels) {
+        if (face.edgeOn) {
             edgeOn.emplace_back(filledFaceNames[f]);
         } else if (face.culled) {
             d.culled.emplace_back(filledFaceNames[f]);

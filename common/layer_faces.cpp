@@ -108,7 +108,10 @@ FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* o
 
         // GL's rule: the sign of the area on the screen makes the quad a
         // front or a back face; culling removes the side it names.
-        face.screenArea = signedArea(corners[static_cast<std::size_t>(f)]);
+        const auto& quad = corners[static_cast<std::size_t>(f)];
+        const ScreenArea area = screenArea(quad.size(), [&](std::size_t i) -> const Point2& { return quad[i]; });
+        face.screenArea = area.area;
+        face.edgeOn = area.edgeOn;
         const bool front = (face.screenArea > 0) == ccwIsFront;
         face.culled = cullingRemoves(frame.settings.culling, front);
         face.turn = face.screenArea > 0 ? 1 : -1;

@@ -101,7 +101,7 @@ void hiddenParts(const FrameParams& frame, const Mat4& m, const FaceCorners& cor
     };
     const auto shown = [&](int f) {
         const LayerShapes::Face& face = out->faces[static_cast<std::size_t>(f)];
-        return !face.culled && std::abs(face.screenArea) >= edgeOnPixels;
+        return !face.culled && !face.edgeOn;
     };
     for (int by = 0; by < 4; ++by) {
         if (!shown(by)) {

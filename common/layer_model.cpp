@@ -144,6 +144,7 @@ void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes
             LayerShapes::Face face;
             face.polygon = k;
             face.screenArea = verdict.screenArea;
+            face.edgeOn = verdict.edgeOn;
             face.culled = verdict.culled;
             face.towardViewer = verdict.frontShown;
             face.turn = verdict.screenArea > 0 ? 1 : -1;
@@ -175,7 +176,7 @@ void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes
         if (face.arrow) {
             draw.arrow(centre, {face.tip[0], face.tip[1]}, rgb(arrowColour), 9, face.towardViewer);
         }
-        if (viewTest && face.viewTestCulled != face.culled && std::abs(face.screenArea) >= edgeOnPixels) {
+        if (viewTest && face.viewTestCulled != face.culled && !face.edgeOn) {
             if (face.culled) {
                 // Kept by the wrong test: outlined, the outline doubled
                 // inward so that it reads over the edges.

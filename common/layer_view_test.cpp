@@ -11,7 +11,7 @@ namespace layer {
 void viewTestLayer(int f, const std::array<Point2, 4>& corners, const Shapes& draw)
 {
     const LayerShapes::Face& face = draw.out->faces[static_cast<std::size_t>(f)];
-    if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnPixels) {
+    if (face.viewTestCulled == face.culled || face.edgeOn) {
         return;
     }
     if (face.culled) {

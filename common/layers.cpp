@@ -136,7 +136,7 @@ std::string viewTestMistakes(const FrameParams& frame)
     std::vector<std::string> names[2]; // wrongly culled, wrongly kept
     for (int f = 0; f < 4; ++f) {
         const LayerShapes::Face& face = shapes.faces[static_cast<std::size_t>(f)];
-        if (face.viewTestCulled == face.culled || std::abs(face.screenArea) < edgeOnPixels) {
+        if (face.viewTestCulled == face.culled || face.edgeOn) {
             continue;
         }
         names[face.viewTestCulled ? 0 : 1].emplace_back(box::faceQuads[f].name);

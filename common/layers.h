@@ -39,7 +39,9 @@
 #ifndef QUELVOR_LAYERS_H
 #define QUELVOR_LAYERS_H
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -61,6 +63,7 @@ struct LayerShapes {
     // What decided each face, in the order top, bottom, front, right.
     struct Face {
         double screenArea = 0;     // signed, in square pixels: > 0 counter-clockwise
+        bool edgeOn = false;       // its plane holds the line of sight (see screenArea)
         bool culled = false;       // by the frame's culling and front-face settings
         bool towardViewer = false; // its front side's normal points at the viewer
         double tail[2] = {0, 0};   // the normal arrow in window pixels
@@ -131,9 +134,43 @@ constexpr int arrowCells = 4;
 // faces, else on its faces wound wrong, at most this many of them.
 constexpr std::size_t windingFacesKept = 24;
 
-// A face covering less than this many square pixels on the screen is
-// edge-on: nothing of it shows, whatever any test decides.
-constexpr double edgeOnPixels = 1;
+// A face is seen edge-on when its plane holds the line of sight: its signed
+// area on the screen is then zero but for rounding. Its corners reach the
+// screen through single-precision matrices (GL's and these alike), each
+// window coordinate off by a few units in the last place of the largest of
+// them, which moves the area by up to about that much times the face's
+// perimeter. So a face is edge-on while its area is at most edgeOnShare of
+// its largest corner coordinate times its perimeter (both in pixels),
+// whatever its size: a face merely small on the screen is not edge-on, GL
+// still decides its side and draws or culls it. (Faces built edge-on at
+// random angles, places and sizes down to a thousandth of a unit, in either
+// projection and at window sides from 97 to 8192 pixels, came to at most
+// 0.65 of 2^-24 times that product; this allows four times 2^-24.)
+constexpr double edgeOnShare = 4.0 / 16777216.0;
+
+struct ScreenArea {
+    double area = 0;     // signed, in square pixels: > 0 counter-clockwise
+    bool edgeOn = false; // zero but for rounding, as above
+};
+
+// The shoelace formula over `count` corners in window pixels, corner(i)
+// giving the i-th as x, y (indexable), in the order issued.
+template <typename CornerAt>
+ScreenArea screenArea(std::size_t count, const CornerAt& corner)
+{
+    double twice = 0, largest = 0, perimeter = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& a = corner(i);
+        const auto& b = corner((i + 1) % count);
+        twice += a[0] * b[1] - b[0] * a[1];
+        largest = std::max({largest, std::abs(a[0]), std::abs(a[1])});
+        perimeter += std::abs(b[0] - a[0]) + std::abs(b[1] - a[1]); // at least the edge's length
+    }
+    ScreenArea out;
+    out.area = twice / 2;
+    out.edgeOn = std::abs(out.area) <= edgeOnShare * largest * perimeter;
+    return out;
+}
 
 // The colour of the normal arrows: orange, which reads on blue, pink,
 // green, magenta and black alike.

@@ -1,8 +1,7 @@
 #include "model_frame.h"
 
 #include <array>
-#include <cmath>
-#include <cstdint>
+#include <cstddef>
 
 #include "layers.h"
 #include "mesh.h"
@@ -26,15 +25,11 @@ ModelFrame modelFrame(const FrameParams& frame)
         if (e.polyline) {
             continue;
         }
-        double twice = 0;
-        for (std::uint32_t i = 0; i < e.count; ++i) {
-            const auto& a = onScreen[m.corners[e.first + i]];
-            const auto& b = onScreen[m.corners[e.first + (i + 1) % e.count]];
-            twice += a[0] * b[1] - b[0] * a[1];
-        }
+        const ScreenArea area = screenArea(
+            e.count, [&](std::size_t i) -> const std::array<double, 2>& { return onScreen[m.corners[e.first + i]]; });
         ModelFace face;
-        face.screenArea = twice / 2;
-        face.edgeOn = std::abs(face.screenArea) < edgeOnPixels;
+        face.screenArea = area.area;
+        face.edgeOn = area.edgeOn;
         face.frontShown = (face.screenArea > 0) == ccwIsFront;
         face.culled = !face.edgeOn && cullingRemoves(frame.settings.culling, face.frontShown);
         if (face.edgeOn) {

@@ -16,7 +16,7 @@
 
 struct ModelFace {
     double screenArea = 0; // pixels; positive while its corners run counter-clockwise
-    bool edgeOn = false;   // less than a pixel of area: neither side shows
+    bool edgeOn = false;   // its plane holds the line of sight: neither side shows
     bool frontShown = false;
     bool culled = false;
 };

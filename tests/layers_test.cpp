@@ -657,6 +657,59 @@ TEST(LayersTest, TheWordsForSomeFramesAreTheseSentences)
     }
 }
 
+// At the angles where the box switches faces, the face whose plane holds
+// the line of sight is seen edge-on and named so; a thousandth of a degree
+// either side it covers under a square pixel, yet it is not edge-on: it is
+// drawn or culled as the model's side of it says, and named so.
+TEST(LayersTest, AtTheSwitchingAnglesOnlyAFaceWhosePlaneHoldsTheLineOfSightIsEdgeOn)
+{
+    long edgeOn = 0, slivers = 0;
+    for (const Settings& s : cullingSettings()) {
+        if (s.projection != Projection::Ortho) {
+            continue; // in perspective no whole angle holds a face edge-on
+        }
+        for (const double switching : {0.0, 120.0, 240.0}) {
+            for (const double off : {0.0, -0.001, 0.001}) {
+                const double angle = switching + off;
+                const FrameParams f = frameOf(400, 400, angle, s, allLayers);
+                const FrameDescription d = describeFrame(f);
+                const LayerShapes shapes = layerShapes(f);
+                const model::FaceSet drawn = model::facesDrawn(angle, s);
+                const std::string what = std::to_string(angle) + " deg (" + describeChanges(s) + "): " + d.sentences;
+                for (int face = 0; face < model::FaceCount; ++face) {
+                    const std::string name = model::faces[face].name;
+                    const double facing = model::inwardFacing(static_cast<model::Face>(face), angle);
+                    const bool named = std::find(d.drawn.begin(), d.drawn.end(), name) != d.drawn.end();
+                    const bool culled = std::find(d.culled.begin(), d.culled.end(), name) != d.culled.end();
+                    if (std::abs(facing) < 1e-9) {
+                        EXPECT_FALSE(named || culled) << name << " at " << what;
+                        const std::size_t at = d.sentences.find("Seen edge-on: ");
+                        EXPECT_NE(d.sentences.substr(at, d.sentences.find('.', at) - at).find(name), std::string::npos)
+                            << name << " at " << what;
+                        EXPECT_TRUE(shapes.faces[static_cast<std::size_t>(face)].edgeOn) << name << " at " << what;
+                        ++edgeOn;
+                        continue;
+                    }
+                    if (std::abs(facing) < 1e-3) {
+                        ++slivers;
+                        EXPECT_LT(std::abs(shapes.faces[static_cast<std::size_t>(face)].screenArea), 1)
+                            << name << " at " << what << ": not a sliver";
+                    }
+                    EXPECT_EQ(named, drawn[static_cast<std::size_t>(face)]) << name << " at " << what;
+                    EXPECT_EQ(culled, !drawn[static_cast<std::size_t>(face)]) << name << " at " << what;
+                }
+                if (off != 0) {
+                    EXPECT_EQ(d.sentences.find("edge-on"), std::string::npos) << what;
+                }
+                // In the orthographic view the view-direction test is always right.
+                EXPECT_EQ(viewTestMistakes(f), "") << what;
+            }
+        }
+    }
+    EXPECT_GT(edgeOn, 12);
+    EXPECT_GT(slivers, 24);
+}
+
 // The viewer's arrow in the inset points along the view, as the student
 // turns it: worked out here from the inset's documented camera.
 TEST(LayersTest, TheInsetShowsTheViewersArrowAlongTheViewDirection)

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_variants.h"
+#include "describe.h"
 #include "layers.h"
 #include "mesh.h"
 #include "mesh_model.h"
@@ -513,6 +516,190 @@ TEST(ModelLayers, ALargeModelHasArrowsOnAShareOfItsFacesAndOnEveryFaceWoundWrong
     EXPECT_GE(arrows, 16u);
     EXPECT_LE(arrows, static_cast<std::size_t>(arrowCells * arrowCells * arrowCells) + wrong.size());
     EXPECT_EQ(numbered, wrong.size()) << "every face wound wrong numbered (none is edge-on at 70 deg)";
+}
+
+// The faces a description names drawn and culled, by number from 0: 'd',
+// 'c', or 0 for neither (edge-on).
+std::vector<char> namedFaces(const FrameDescription& d, std::size_t faces)
+{
+    std::vector<char> out(faces, 0);
+    for (const auto& [list, mark] : {std::pair{&d.drawn, 'd'}, std::pair{&d.culled, 'c'}}) {
+        for (const std::string& n : *list) {
+            const std::size_t k = std::stoul(n) - 1;
+            EXPECT_LT(k, faces) << n;
+            EXPECT_EQ(out[std::min(k, faces - 1)], 0) << "face " << n << " named twice";
+            out[std::min(k, faces - 1)] = mark;
+        }
+    }
+    return out;
+}
+
+// A face is seen edge-on when its plane holds the line of sight, however
+// small it is; a face merely small (under a square pixel) is drawn or culled
+// as its side says. Faces built here in eye space, edge-on along the line of
+// sight (the view axis, or the way to the eye in perspective) at 6 to 0.005
+// units across, and others 0.06 units across turned well away from it, then
+// turned back into the model's space with the polygon model's own turn.
+TEST(ModelLayers, AFaceIsEdgeOnWhenItsPlaneHoldsTheLineOfSightNotWhenItIsSmall)
+{
+    Settings perspective, cwFront;
+    perspective.projection = Projection::Perspective;
+    cwFront.frontFace = FrontFace::Cw;
+    cwFront.culling = Culling::Front;
+    std::mt19937 random(36);
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * static_cast<double>(random() - random.min()) /
+                         static_cast<double>(random.max() - random.min());
+    };
+    const auto unit = [](Vec3 v) {
+        const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return Vec3{v.x / l, v.y / l, v.z / l};
+    };
+    long edgeOnFaces = 0, smallFaces = 0;
+    for (const Settings& s : {Settings(), perspective, cwFront}) {
+        for (const double angle : {0.0, 37.25, 120.0, 200.5, 300.0}) {
+            // The polygon model's turn is a rotation: back again by its transpose.
+            const Vec3 axes[3] = {model::toEye({1, 0, 0}, angle), model::toEye({0, 1, 0}, angle),
+                                  model::toEye({0, 0, 1}, angle)};
+            const auto toModel = [&](const Vec3& e) {
+                return Vec3{axes[0].x * e.x + axes[0].y * e.y + axes[0].z * e.z,
+                            axes[1].x * e.x + axes[1].y * e.y + axes[1].z * e.z,
+                            axes[2].x * e.x + axes[2].y * e.y + axes[2].z * e.z};
+            };
+            // Placed as it is written: a polyline spans the box's cube.
+            std::string text = "v -10 -10 -10\nv 10 10 10\nl 1 2\n";
+            std::vector<bool> edgeOn;
+            int vertices = 2;
+            for (int k = 0; k < 48; ++k) {
+                // Within the box's cube however it turns, so that placing it moves nothing.
+                const Vec3 q = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
+                const Vec3 sight =
+                    s.projection == Projection::Ortho ? Vec3{0, 0, 1} : unit(Vec3{-q.x, -q.y, model::eyeZ - q.z});
+                const Vec3 other = unit({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
+                const bool along = k % 2 == 0;
+                const double size =
+                    along ? std::array{6.0, 1.0, 0.05, 0.005}[static_cast<std::size_t>(k / 2 % 4)] : 0.06;
+                Vec3 u = sight;
+                if (!along) { // a side at least 0.3 of the way toward the eye
+                    u = unit({other.y, -other.x, 0});
+                    const Vec3 n = {u.y * other.z - u.z * other.y, u.z * other.x - u.x * other.z,
+                                    u.x * other.y - u.y * other.x};
+                    if (std::abs(n.x * sight.x + n.y * sight.y + n.z * sight.z) < 0.3) {
+                        continue;
+                    }
+                }
+                const auto step = [&](const Vec3& v) {
+                    return Vec3{q.x + size * v.x, q.y + size * v.y, q.z + size * v.z};
+                };
+                for (const Vec3& e : {q, step(u), step(other)}) {
+                    const Vec3 p = toModel(e);
+                    char line[96];
+                    std::snprintf(line, sizeof line, "v %.17g %.17g %.17g\n", p.x, p.y, p.z);
+                    text += line;
+                }
+                text += "f " + std::to_string(vertices + 1) + " " + std::to_string(vertices + 2) + " " +
+                        std::to_string(vertices + 3) + "\n";
+                vertices += 3;
+                edgeOn.push_back(along);
+            }
+            mesh::Mesh m;
+            std::vector<std::string> report;
+            ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
+            FrameParams f{400, 400, static_cast<float>(angle), s};
+            f.model = &m;
+            const FrameDescription d = describeFrame(f);
+            const std::vector<char> named = namedFaces(d, edgeOn.size());
+            const auto seen = meshmodel::facesInWindow(meshmodel::readObj(text), 400, 400, angle, s.projection);
+            const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + "): " + d.sentences;
+            const long along = std::count(edgeOn.begin(), edgeOn.end(), true);
+            EXPECT_NE(d.sentences.find(std::to_string(along) + " faces are seen edge-on."), std::string::npos) << where;
+            for (std::size_t k = 0; k < edgeOn.size(); ++k) {
+                const double area = signedArea(seen[k]);
+                if (edgeOn[k]) {
+                    EXPECT_EQ(named[k], 0) << "face " << k + 1 << " at " << where;
+                    ++edgeOnFaces;
+                    continue;
+                }
+                ASSERT_LT(std::abs(area), 1) << "face " << k + 1 << " at " << where << ": not small";
+                ASSERT_GT(std::abs(area), 0.001) << "face " << k + 1 << " at " << where;
+                const bool front = (area > 0) == (s.frontFace == FrontFace::Ccw);
+                EXPECT_EQ(named[k], cullingRemoves(s.culling, front) ? 'c' : 'd')
+                    << "face " << k + 1 << " of " << area << " square pixels at " << where;
+                ++smallFaces;
+            }
+        }
+    }
+    EXPECT_GT(edgeOnFaces, 300);
+    EXPECT_GT(smallFaces, 100);
+}
+
+// A fine model, a torus of 100,352 triangles, each under a few square
+// pixels: the words count its faces drawn and culled, and name them, as the
+// polygon model finds them from each face's side.
+TEST(ModelLayers, TheWordsCountAFineModelsFacesDrawnAndCulledAsThePolygonModelDoes)
+{
+    samples::Mesh torus = samples::torus(224, 224);
+    std::vector<std::vector<int>> triangles;
+    for (const std::vector<int>& q : torus.faces) {
+        triangles.push_back({q[0], q[1], q[2]});
+        triangles.push_back({q[0], q[2], q[3]});
+    }
+    torus.faces = triangles;
+    const std::string text = samples::toObj(torus);
+    mesh::Mesh m;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::read(text, "torus.obj", "torus.obj", obj::MaterialReader{}, &m, &report));
+    const meshmodel::Model independent = meshmodel::readObj(text);
+    ASSERT_EQ(independent.faces.size(), 100352u);
+    Settings perspective, none, cw;
+    perspective.projection = Projection::Perspective;
+    none.culling = Culling::None;
+    cw.frontFace = FrontFace::Cw;
+    for (const auto& [angle, s] :
+         {std::pair{30.0, Settings()}, std::pair{200.0, perspective}, std::pair{75.0, none}, std::pair{140.0, cw}}) {
+        FrameParams f{400, 400, static_cast<float>(angle), s};
+        f.model = &m;
+        const FrameDescription d = describeFrame(f);
+        const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
+        const std::vector<char> named = namedFaces(d, independent.faces.size());
+        const auto seen = meshmodel::facesInWindow(independent, 400, 400, angle, s.projection);
+        std::size_t drawn = 0, culled = 0, either = 0, wrong = 0, fronts = 0, eitherDrawn = 0;
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            const double area = signedArea(seen[k]);
+            if (std::abs(area) < 1e-3) {
+                ++either; // edge-on, or so nearly that rounding decides
+                eitherDrawn += named[k] == 'd' ? 1 : 0;
+                continue;
+            }
+            const bool front = (area > 0) == (s.frontFace == FrontFace::Ccw);
+            const bool removed = cullingRemoves(s.culling, front);
+            ++(removed ? culled : drawn);
+            fronts += !removed && front ? 1 : 0;
+            if (named[k] != (removed ? 'c' : 'd') && wrong++ == 0) {
+                ADD_FAILURE() << where << ": face " << k + 1 << " of " << area << " square pixels named '" << named[k]
+                              << "'";
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << where;
+        EXPECT_LT(either * 100, seen.size()) << where << ": too few faces judged";
+        EXPECT_GT(drawn, 30000u) << where;
+        EXPECT_GE(d.drawn.size(), drawn) << where;
+        EXPECT_LE(d.drawn.size(), drawn + either) << where;
+        EXPECT_LE(d.culled.size(), culled + either) << where;
+        // The sentence counts what the lists hold, and the front sides
+        // among them as the model does.
+        const std::string counted = "The model torus.obj, 100352 faces: " + std::to_string(d.drawn.size()) + " drawn, ";
+        ASSERT_EQ(d.sentences.rfind(counted, 0), 0u) << where << ": " << d.sentences.substr(0, 200);
+        const std::size_t frontsSaid = std::stoul(d.sentences.substr(counted.size()));
+        EXPECT_GE(frontsSaid, fronts) << where << ": " << d.sentences;
+        EXPECT_LE(frontsSaid, fronts + eitherDrawn) << where << ": " << d.sentences;
+        const std::size_t culledAt = d.sentences.find(". ", counted.size()) + 2;
+        const std::string culledSaid =
+            s.culling == Culling::None ? "Culling is off." : std::to_string(d.culled.size()) + " culled, ";
+        EXPECT_EQ(d.sentences.substr(culledAt, culledSaid.size()), culledSaid) << where << ": " << d.sentences;
+        std::printf("torus at %s: %zu drawn, %zu culled, %zu too nearly edge-on to judge\n", where.c_str(),
+                    d.drawn.size(), d.culled.size(), either);
+    }
 }
 
 // Drawn by both renderers: outside each layer's pixels the frame is the
