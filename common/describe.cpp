@@ -116,17 +116,34 @@ FrameDescription describeModel(const FrameParams& frame)
         d.sentences +=
             " " + capitalised(count(mf.edgeOn, "face")) + (mf.edgeOn == 1 ? " is" : " are") + " seen edge-on.";
     }
-    // The faces quelvor-winding would turn, and how many culling removes.
+    // The faces quelvor-winding would turn, and how many culling removes:
+    // those wound against their neighbours, then those of closed parts
+    // wound inward as a whole, which agree with every neighbour.
     const mesh::Mesh& m = *frame.model;
-    if (m.woundWrong > 0 && m.turn.size() == mf.faces.size()) {
-        std::size_t culled = 0;
-        for (std::size_t i = 0; i < mf.faces.size(); ++i) {
-            culled += m.turn[i] && mf.faces[i].culled ? 1 : 0;
+    if (m.woundWrong == 0 || m.turn.size() != mf.faces.size() || m.inward.size() != m.turn.size()) {
+        return d;
+    }
+    std::size_t against = 0, againstCulled = 0, inward = 0, inwardCulled = 0;
+    for (std::size_t i = 0; i < mf.faces.size(); ++i) {
+        if (m.turn[i]) {
+            ++(m.inward[i] ? inward : against);
+            (m.inward[i] ? inwardCulled : againstCulled) += mf.faces[i].culled ? 1 : 0;
         }
-        d.sentences += m.woundWrong == 1 ? std::string(" 1 face is wound against its neighbours") +
-                                               (culled == 1 ? ", and culled now." : "; it is not culled now.")
-                                         : " " + count(m.woundWrong, "face") + " are wound against their neighbours, " +
-                                               std::to_string(culled) + " of them culled now.";
+    }
+    if (against > 0) {
+        d.sentences += against == 1 ? std::string(" 1 face is wound against its neighbours") +
+                                          (againstCulled == 1 ? ", and culled now." : "; it is not culled now.")
+                                    : " " + count(against, "face") + " are wound against their neighbours, " +
+                                          std::to_string(againstCulled) + " of them culled now.";
+    }
+    if (inward > 0) {
+        const std::string all = "all " + std::to_string(inward);
+        d.sentences += inward == mf.faces.size()
+                           ? " The model is closed and wound inward as a whole: " + all + " faces are to be turned, "
+                           : " " + count(m.inwardParts, "part") + " of it (" + count(inward, "face") + ")" +
+                                 (m.inwardParts == 1 ? " is" : " are") + " closed and wound inward as a whole: " + all +
+                                 " are to be turned, ";
+        d.sentences += std::to_string(inwardCulled) + " of them culled now.";
     }
     return d;
 }

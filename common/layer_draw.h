@@ -257,7 +257,8 @@ void hiddenLayer(const LayerShapes& shapes, const Shapes& draw);
 // the frame's model (its verdicts in `model`).
 void outsideLayer(const FrameParams& frame, const ModelFrame* model, const Shapes& draw);
 
-// A model's faces wound against their neighbours (frame.model).
+// A model's faces quelvor-winding would turn, and the edges where
+// neighbours disagree (frame.model).
 void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw);
 
 // The normals, view-test and winding layers over a model (frame.model).

@@ -147,6 +147,16 @@ Mesh fromAnalysed(const obj::Model& model, const winding::Analysis& analysis, st
     Mesh m = fromObj(model, std::move(name));
     m.woundWrong = analysis.toTurn;
     m.turn = analysis.turn;
+    m.inward.assign(m.turn.size(), false);
+    for (std::size_t f = 0; f < m.turn.size() && f < analysis.partOfFace.size(); ++f) {
+        if (m.turn[f] && analysis.parts[analysis.partOfFace[f]].inwardAsAWhole) {
+            m.inward[f] = true;
+            ++m.woundInward;
+        }
+    }
+    for (const winding::Part& p : analysis.parts) {
+        m.inwardParts += p.inwardAsAWhole ? 1 : 0;
+    }
     for (const winding::Seam& s : analysis.seams) {
         const obj::Element& e = model.elements[model.faces[s.face]];
         m.seams.push_back({model.corners[e.first + s.corner], model.corners[e.first + (s.corner + 1) % e.count]});

@@ -43,6 +43,13 @@ struct Mesh {
     // for each polygon whether it is one of them (empty for the box).
     std::uint32_t woundWrong = 0;
     std::vector<bool> turn;
+    // Of those, the faces of closed parts wound inward as a whole: each
+    // agrees with its neighbours, and the whole part faces in. How many
+    // such parts, how many faces they hold, and for each polygon whether
+    // it is one of them (empty for the box).
+    std::uint32_t inwardParts = 0;
+    std::uint32_t woundInward = 0;
+    std::vector<bool> inward;
     // The edges along which two neighbouring polygons run the same way and
     // so disagree, as the points at their ends (read and load).
     std::vector<std::array<std::uint32_t, 2>> seams;
@@ -65,12 +72,12 @@ constexpr double boxEdge = 20;
 // is only moved.
 Mesh fromObj(const obj::Model& model, std::string name);
 
-// The same, with the faces wound against their neighbours (turn, woundWrong,
-// seams) from the model's winding analysis.
+// The same, with the faces to turn (turn, woundWrong, seams; and inward,
+// woundInward, inwardParts) from the model's winding analysis.
 Mesh fromAnalysed(const obj::Model& model, const winding::Analysis& analysis, std::string name);
 
 // Reads OBJ text (its materials from `readMaterials`), places it as fromObj
-// does and counts the faces wound against their neighbours. Findings go into
+// does and finds the faces quelvor-winding would turn. Findings go into
 // *report as lines that begin with `label`; false, and *out untouched, when
 // the text is refused.
 bool read(const std::string& text, const std::string& label, const std::string& name,

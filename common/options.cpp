@@ -144,5 +144,5 @@ const char sharedUsage[] =
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
     "                                 list of normals, winding, outside, view-test, hidden (the\n"
-    "                                 box's), wound-wrong (a model's faces wound against their\n"
-    "                                 neighbours) (default none)\n";
+    "                                 box's), wound-wrong (a model's faces quelvor-winding would\n"
+    "                                 turn) (default none)\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "describe.h"
@@ -13,6 +14,23 @@
 namespace {
 
 constexpr long quartersPerTurn = 1440;
+
+// The faces quelvor-winding would turn, counted: "6 faces wound wrong";
+// those of closed parts wound inward as a whole agree with every
+// neighbour, and are named so.
+std::string woundWrongCount(const mesh::Mesh& m)
+{
+    const auto faces = [](std::uint32_t n) {
+        return std::to_string(n) + (n == 1 ? " face" : " faces");
+    };
+    if (m.woundInward == 0) {
+        return faces(m.woundWrong) + " wound wrong";
+    }
+    if (m.woundInward == m.woundWrong) {
+        return faces(m.woundInward) + " wound inward as a whole";
+    }
+    return faces(m.woundWrong) + " wound wrong, " + std::to_string(m.woundInward) + " of them inward as a whole";
+}
 
 long wrap(long q)
 {
@@ -290,8 +308,8 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
         if (m.woundWrong == 0) {
             return "x: thick where neighbours disagree (one-sided: nothing to turn)";
         }
-        return "x: " + count + " wound wrong (line" + (listed == 1 ? " " : "s ") + lines + (listed > 3 ? ", ..." : "") +
-               "), " + std::to_string(culled) + " culled now";
+        return "x: " + woundWrongCount(m) + " (line" + (listed == 1 ? " " : "s ") + lines +
+               (listed > 3 ? ", ..." : "") + "), " + std::to_string(culled) + " culled now";
     }
     if ((layers & layerViewTest) != 0) {
         return viewTestHint("right on every face; turn the model");
@@ -325,15 +343,20 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
     const std::string shown =
         std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +
         (settings.colour == ColourBy::Sides ? " back sides shown (blue, vermillion)" : " back sides shown");
-    return m.woundWrong == 0 ? shown + "; c and f change which" : shown + "; x marks " + count + " wound wrong";
+    return m.woundWrong == 0 ? shown + "; c and f change which" : shown + "; x marks " + woundWrongCount(m);
 }
 
 std::string Explorer::facesLine() const
 {
     if (const mesh::Mesh* m = model()) {
         const ModelFrame mf = modelFrame(frame(400, 400));
+        const std::uint32_t against = m->woundWrong - m->woundInward;
+        const std::string inward = std::to_string(m->woundInward) + " wound inward";
         return "model " + m->name + ": " + std::to_string(mf.faces.size()) + " faces, " + std::to_string(mf.drawn) +
-               " drawn, " + std::to_string(mf.culled) + " culled, " + std::to_string(m->woundWrong) + " wound wrong";
+               " drawn, " + std::to_string(mf.culled) + " culled, " +
+               (m->woundInward == 0 ? std::to_string(against) + " wound wrong"
+                : against == 0      ? inward
+                                    : std::to_string(m->woundWrong) + " wound wrong (" + inward + ")");
     }
     const FrameDescription d = describeFrame(frame(400, 400));
     const auto names = [](const std::vector<std::string>& list) {

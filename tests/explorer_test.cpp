@@ -395,6 +395,27 @@ TEST(ExplorerTest, MGoesThroughTheModelsAndBackToTheBox)
     }
 }
 
+// A cube wound inward as a whole: its six faces are to be turned, and none
+// is wound against its neighbours. Seen from outside at 30 degrees, three
+// of its faces are near, showing their back sides (culled), and the far
+// three show their front sides through them.
+TEST(ExplorerTest, ACubeWoundInwardAsAWholeIsCountedSoInTheOverlayAndTheHints)
+{
+    const std::string cube = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                             "f 2 3 4 1\nf 8 7 6 5\nf 5 6 2 1\nf 3 7 8 4\nf 4 8 5 1\nf 6 7 3 2\n";
+    mesh::Mesh inward;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::read(cube, "inward", "inward.obj", {}, &inward, &report));
+    Explorer e;
+    e.start(30, true, 0);
+    e.models = {&inward};
+    e.key('m', 0);
+    EXPECT_EQ(e.statusLines().back(), "model inward.obj: 6 faces, 3 drawn, 3 culled, 6 wound inward");
+    EXPECT_EQ(e.hint(), "3 front and 0 back sides shown; x marks 6 faces wound inward as a whole");
+    e.key('x', 0);
+    EXPECT_EQ(e.hint(), "x: 6 faces wound inward as a whole (lines 9, 10, 11, ...), 3 culled now");
+}
+
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)
 {
     struct Case {

@@ -702,6 +702,72 @@ TEST(ModelLayers, TheWordsCountAFineModelsFacesDrawnAndCulledAsThePolygonModelDo
     }
 }
 
+// A closed part wound inward as a whole is to be turned face by face, yet
+// none of its faces is wound against its neighbours: the words say what
+// quelvor-winding says of it, and count those of its faces culled now as
+// the polygon model finds them. Alone, and beside a cube with one face
+// wound against its neighbours.
+TEST(ModelLayers, APartWoundInwardAsAWholeIsNamedSoAndNotAsFacesAgainstTheirNeighbours)
+{
+    const samples::Mesh inward = samples::turned(samples::cube(), {1, 2, 3, 4, 5, 6});
+    samples::Mesh both = inward;
+    const samples::Mesh other = samples::turned(samples::cube(), {2});
+    const int offset = static_cast<int>(both.vertices.size());
+    for (const auto& v : other.vertices) {
+        both.vertices.push_back({v[0] + 3, v[1], v[2]});
+    }
+    for (std::vector<int> f : other.faces) {
+        for (int& corner : f) {
+            corner += offset;
+        }
+        both.faces.push_back(f);
+    }
+    Settings perspective, front;
+    perspective.projection = Projection::Perspective;
+    front.culling = Culling::Front;
+    for (const samples::Mesh* sample : {&inward, static_cast<const samples::Mesh*>(&both)}) {
+        const std::string text = samples::toObj(*sample);
+        // quelvor-winding's own words for the part.
+        const winding::Analysis analysis = winding::analyse(obj::read(text, obj::MaterialReader{}));
+        ASSERT_FALSE(analysis.findings.empty());
+        EXPECT_NE(analysis.findings[0].text.find("part 1 (6 faces, from face 1) is closed and wound inward as a whole"),
+                  std::string::npos)
+            << analysis.findings[0].text;
+        mesh::Mesh m;
+        std::vector<std::string> report;
+        ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
+        const meshmodel::Model independent = meshmodel::readObj(text);
+        for (const auto& [angle, s] :
+             {std::pair{30.0, Settings()}, std::pair{200.0, perspective}, std::pair{110.0, front}}) {
+            FrameParams f{400, 400, static_cast<float>(angle), s};
+            f.model = &m;
+            const std::string words = describeFrame(f).sentences;
+            const auto seen = meshmodel::facesInWindow(independent, 400, 400, angle, s.projection);
+            std::vector<bool> culled;
+            for (const auto& corners : seen) {
+                const double area = signedArea(corners);
+                ASSERT_GT(std::abs(area), 100) << "a cube's face seen nearly edge-on";
+                culled.push_back(cullingRemoves(s.culling, (area > 0) == (s.frontFace == FrontFace::Ccw)));
+            }
+            const long inwardCulled = std::count(culled.begin(), culled.begin() + 6, true);
+            std::string expected;
+            if (sample == &inward) {
+                expected = " The model is closed and wound inward as a whole: all 6 faces are to be turned, " +
+                           std::to_string(inwardCulled) + " of them culled now.";
+                EXPECT_EQ(words.find("against"), std::string::npos) << words;
+            } else {
+                expected = std::string(" 1 face is wound against its neighbours") +
+                           (culled[7] ? ", and culled now." : "; it is not culled now.") +
+                           " 1 part of it (6 faces) is closed and wound inward as a whole: all 6 are to be turned, " +
+                           std::to_string(inwardCulled) + " of them culled now.";
+            }
+            ASSERT_GE(words.size(), expected.size());
+            EXPECT_EQ(words.substr(words.size() - expected.size()), expected)
+                << angle << " deg (" << describeChanges(s) << "): " << words;
+        }
+    }
+}
+
 // Drawn by both renderers: outside each layer's pixels the frame is the
 // model's; the arrows end where the model says, each culled face is dashed
 // round in its colour, and each face the view-direction test would wrongly
