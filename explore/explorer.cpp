@@ -38,7 +38,141 @@ long wrap(long q)
     return q < 0 ? q + quartersPerTurn : q;
 }
 
+// glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, c) for c from 0 to 255.
+// clang-format off
+constexpr int glyphWidths[256] = {
+    0,  4, 4, 4, 4,  4, 4, 4, 4, 4, 4, 4,  4, 4, 4,  4,
+    4,  4, 4, 4, 4,  4, 4, 4, 4, 4, 4, 4,  4, 4, 4,  4,
+    4,  3, 5, 7, 7, 11, 9, 3, 4, 4, 5, 7,  4, 8, 3,  4,
+    7,  7, 7, 7, 7,  7, 7, 7, 7, 7, 3, 3,  7, 7, 7,  7,
+    12, 9, 8, 9, 9,  8, 8, 9, 9, 3, 7, 8,  7, 11, 9, 10,
+    8, 10, 8, 8, 7,  8, 9, 11, 9, 9, 9, 3, 4, 3, 6,  7,
+    3,  7, 7, 7, 7,  7, 3, 7, 7, 3, 3, 6,  3, 9, 7,  7,
+    7,  7, 4, 6, 3,  7, 7, 9, 6, 7, 6, 4,  3, 4, 7,  4,
+    4,  4, 4, 4, 4,  4, 4, 4, 4, 4, 4, 4,  4, 4, 4,  4,
+    4,  4, 4, 4, 4,  4, 4, 4, 4, 4, 4, 4,  4, 4, 4,  4,
+    4,  3, 7, 7, 7,  7, 3, 6, 3, 11, 5, 7, 8, 5, 11, 4,
+    5,  7, 4, 4, 2,  7, 7, 3, 3, 4, 5, 7, 10, 10, 10, 7,
+    9,  9, 9, 9, 9,  9, 11, 9, 8, 8, 8, 8, 3, 3, 3,  3,
+    9,  9, 10, 10, 10, 10, 10, 7, 10, 8, 8, 8, 8, 9, 8, 7,
+    7,  7, 7, 7, 7,  7, 11, 7, 7, 7, 7, 7, 3, 3, 3,  3,
+    7,  7, 7, 7, 7,  7, 7, 7, 7, 7, 7, 7,  7, 7, 7,  7,
+};
+// clang-format on
+
+// A line of the overlay cut into lines that fit `available` pixels: at the
+// runs of spaces between its fields, else at single spaces, else within a
+// word. Empty when not even one character fits.
+std::vector<std::string> wrapped(const std::string& line, int available)
+{
+    std::vector<std::string> out;
+    std::string current;
+    const auto fits = [&](const std::string& text) {
+        return overlayTextWidth(text) <= available;
+    };
+    const auto flush = [&] {
+        if (!current.empty()) {
+            out.push_back(current);
+            current.clear();
+        }
+    };
+    // Appends `piece` after `sep` if it fits; else starts a line with it if
+    // that fits; false when it is too wide for a line of its own.
+    const auto place = [&](const std::string& sep, const std::string& piece) {
+        if (current.empty() ? fits(piece) : fits(current + sep + piece)) {
+            current += (current.empty() ? "" : sep) + piece;
+            return true;
+        }
+        flush();
+        if (fits(piece)) {
+            current = piece;
+            return true;
+        }
+        return false;
+    };
+    std::size_t at = 0;
+    std::string sep;
+    while (at < line.size()) {
+        const std::size_t end = std::min(line.find("  ", at), line.size());
+        const std::string field = line.substr(at, end - at);
+        if (!field.empty() && !place(sep, field)) {
+            // Too wide for a line: word by word, and a word too wide for a
+            // line letter by letter.
+            std::size_t w = 0;
+            while (w <= field.size()) {
+                const std::size_t wordEnd = std::min(field.find(' ', w), field.size());
+                const std::string word = field.substr(w, wordEnd - w);
+                if (!word.empty() && !place(" ", word)) {
+                    for (const char c : word) {
+                        if (!fits(current + c)) {
+                            flush();
+                            if (!fits(std::string(1, c))) {
+                                return {};
+                            }
+                        }
+                        current += c;
+                    }
+                }
+                w = wordEnd + 1;
+            }
+        }
+        at = std::min(line.find_first_not_of(' ', end), line.size());
+        sep = line.substr(end, at - end);
+    }
+    flush();
+    return out;
+}
+
 } // namespace
+
+std::string inOverlayFont(const std::string& utf8)
+{
+    std::string out;
+    const auto byte = [&](std::size_t i) {
+        return i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0u;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned b = byte(i);
+        if (b < 0x80) {
+            out += b < 0x20 || b == 0x7f ? '?' : static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // The length of the sequence, and the range its second byte must lie in
+        // (no overlong form, no surrogate, nothing past U+10FFFF).
+        const std::size_t length = b >= 0xc2 && b <= 0xdf   ? 2
+                                   : b >= 0xe0 && b <= 0xef ? 3
+                                   : b >= 0xf0 && b <= 0xf4 ? 4
+                                                            : 0;
+        const unsigned low = b == 0xe0 ? 0xa0 : b == 0xf0 ? 0x90 : 0x80;
+        const unsigned high = b == 0xed ? 0x9f : b == 0xf4 ? 0x8f : 0xbf;
+        bool valid = length > 0 && byte(i + 1) >= low && byte(i + 1) <= high;
+        for (std::size_t k = 2; valid && k < length; ++k) {
+            valid = byte(i + k) >= 0x80 && byte(i + k) <= 0xbf;
+        }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        unsigned code = b & (0xffu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            code = code << 6 | (byte(i + k) & 0x3fu);
+        }
+        out += code >= 0xa0 && code <= 0xff ? static_cast<char>(code) : '?';
+        i += length;
+    }
+    return out;
+}
+
+int overlayTextWidth(const std::string& fontText)
+{
+    int width = 0;
+    for (const char c : fontText) {
+        width += glyphWidths[static_cast<unsigned char>(c)];
+    }
+    return width;
+}
 
 void Explorer::start(double degrees, bool startPaused, double nowMs)
 {
@@ -391,6 +525,68 @@ std::vector<std::string> Explorer::helpLines() const
             std::string(models.empty() ? "n w o v e layers, drag, r reset, h hide, "
                                        : "n w o v e x layers, drag, r reset, h hide, m model, ") +
                 "q quit"};
+}
+
+std::vector<OverlayLine> Explorer::overlayLayout(int width, int height) const
+{
+    // The lines at the top, then those at the bottom, each with its rank:
+    // where the window is too short, the highest rank goes first.
+    struct Logical {
+        bool top;
+        int rank;
+        OverlayLine::Tone tone;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> status = statusLines();
+    const std::vector<std::string> help = helpLines();
+    const int ranks[2][4] = {{2, 3, 4, 0}, {1, 5, 6, 0}}; // the faces line, then the hint, are kept longest
+    std::vector<Logical> logical;
+    const int available = width - 2 * overlayMargin;
+    for (int block = 0; block < 2; ++block) {
+        const std::vector<std::string>& lines = block == 0 ? status : help;
+        for (std::size_t i = 0; i < lines.size() && i < 4; ++i) {
+            const OverlayLine::Tone tone = i > 0        ? OverlayLine::Tone::Plain
+                                           : block == 0 ? OverlayLine::Tone::Bright
+                                                        : OverlayLine::Tone::Hint;
+            const std::string text = inOverlayFont(lines[i]);
+            logical.push_back({block == 0, ranks[block][i], tone, wrapped(text, available)});
+            if (logical.back().lines.empty() && !text.empty()) {
+                return {}; // not a character fits
+            }
+        }
+    }
+    // Lines a whole line spacing apart, the top block's lowest above the
+    // bottom block's highest, the first baseline 18 pixels below the top
+    // and the last 8 above the bottom: (height - 10) / 16 lines in all.
+    const int room = std::max(0, (height - 10) / overlayLineHeight);
+    const auto count = [&] {
+        std::size_t n = 0;
+        for (const Logical& l : logical) {
+            n += l.lines.size();
+        }
+        return n;
+    };
+    while (count() > static_cast<std::size_t>(room) && logical.size() > 1) {
+        logical.erase(std::max_element(logical.begin(), logical.end(),
+                                       [](const Logical& a, const Logical& b) { return a.rank < b.rank; }));
+    }
+    if (logical.size() == 1 && logical[0].lines.size() > static_cast<std::size_t>(room)) {
+        logical[0].lines.resize(static_cast<std::size_t>(room));
+    }
+    std::vector<OverlayLine> out;
+    int bottomLines = 0;
+    for (const Logical& l : logical) {
+        bottomLines += l.top ? 0 : static_cast<int>(l.lines.size());
+    }
+    int top = 0, bottom = 0;
+    for (const Logical& l : logical) {
+        for (const std::string& text : l.lines) {
+            const int y = l.top ? height - 18 - overlayLineHeight * top++
+                                : overlayMargin + overlayLineHeight * (bottomLines - 1 - bottom++);
+            out.push_back({overlayMargin, y, text, l.tone});
+        }
+    }
+    return out;
 }
 
 const mesh::Mesh* Explorer::model() const

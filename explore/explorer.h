@@ -14,6 +14,25 @@
 // state needs no GLUT header).
 enum class Arrow { Left, Right, Up, Down };
 
+// The overlay's text in GLUT's 12-pixel Helvetica bitmap font, which has
+// Latin-1 glyphs: UTF-8 turned into them, '?' for any other character, for
+// a control character and for a byte that is not UTF-8.
+std::string inOverlayFont(const std::string& utf8);
+// The width in pixels of such text as GLUT draws it (glutBitmapWidth of each
+// byte, added up).
+int overlayTextWidth(const std::string& fontText);
+
+// One line of the overlay, laid out: its baseline starts at window pixel
+// (x, y), counted from the bottom-left corner as GL counts them.
+struct OverlayLine {
+    enum class Tone { Bright, Hint, Plain }; // white, yellow, grey
+    int x = 0, y = 0;
+    std::string text; // in the font's encoding (inOverlayFont)
+    Tone tone = Tone::Plain;
+};
+constexpr int overlayMargin = 8;      // pixels kept clear at the left and right
+constexpr int overlayLineHeight = 16; // the font's line spacing
+
 struct Explorer {
     static constexpr double defaultRate = 30;    // degrees a second
     static constexpr double slowestRate = 1.875; // 30 halved four times
@@ -73,6 +92,14 @@ struct Explorer {
     // lines from the top down.
     std::vector<std::string> statusLines() const;
     std::vector<std::string> helpLines() const;
+
+    // Those lines laid out in a window of this size, each wrapped so that it
+    // fits between the margins: between the fields (set apart by runs of
+    // spaces), else between words, else within a word too long for a line.
+    // Where the window is too short for all of them, whole lines are left
+    // out, the keys first and the faces drawn and culled last; where not a
+    // character fits, none is drawn.
+    std::vector<OverlayLine> overlayLayout(int width, int height) const;
 
     // The frame this state shows in a window of this size.
     FrameParams frame(int width, int height) const;

@@ -1,6 +1,5 @@
 #include "render.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,24 +19,23 @@ void drawOverlay(const Explorer& e, int width, int height)
 {
     beginWindowPixels(width, height);
 
-    // The state at the top, the hint and the keys at the bottom: the box
-    // stays clear of both at any window shape from 400 x 400 up. The first
-    // line of each is the brighter.
-    const std::vector<std::string> top = e.statusLines();
-    const std::vector<std::string> bottom = e.helpLines();
-    glColor3f(1.0f, 1.0f, 1.0f);
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        bitmapText(8, height - 18 - 16 * static_cast<int>(i), top[i]);
-        if (i == 0) {
+    // The state at the top, the hint and the keys at the bottom, wrapped to
+    // the window's width (Explorer::overlayLayout): from 400 x 400 up the
+    // box stays clear of both while no line needs wrapping. The first line
+    // of each is the brighter.
+    for (const OverlayLine& line : e.overlayLayout(width, height)) {
+        switch (line.tone) {
+        case OverlayLine::Tone::Bright:
+            glColor3f(1.0f, 1.0f, 1.0f);
+            break;
+        case OverlayLine::Tone::Hint:
+            glColor3f(1.0f, 1.0f, 0.5f);
+            break;
+        case OverlayLine::Tone::Plain:
             glColor3f(0.75f, 0.75f, 0.75f);
+            break;
         }
-    }
-    glColor3f(1.0f, 1.0f, 0.5f);
-    for (std::size_t i = 0; i < bottom.size(); ++i) {
-        bitmapText(8, 8 + 16 * static_cast<int>(bottom.size() - 1 - i), bottom[i]);
-        if (i == 0) {
-            glColor3f(0.75f, 0.75f, 0.75f);
-        }
+        bitmapText(line.x, line.y, line.text);
     }
 
     endWindowPixels();

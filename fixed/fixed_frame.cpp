@@ -283,7 +283,8 @@ void endWindowPixels()
 void bitmapText(int x, int y, const std::string& line)
 {
     glRasterPos2i(x, y);
-    for (char c : line) {
-        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
+    for (const char c : line) {
+        // Bytes past 127 are the font's Latin-1 glyphs, not negative numbers.
+        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, static_cast<unsigned char>(c));
     }
 }

@@ -25,8 +25,9 @@ int openDemoWindow(const char* program, const char* title, int width, int height
 void beginWindowPixels(int width, int height);
 void endWindowPixels();
 
-// One line of text with GLUT's 12-pixel Helvetica, its baseline starting at
-// window pixel (x, y) of the current projection.
+// One line of text with GLUT's 12-pixel Helvetica (each byte one of its
+// Latin-1 glyphs), its baseline starting at window pixel (x, y) of the
+// current projection.
 void bitmapText(int x, int y, const std::string& line);
 
 #endif

@@ -5,8 +5,10 @@
 #include "glut_header.h"
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explorer.h"
@@ -124,6 +126,57 @@ TEST(ExplorerRenderTest, TheOverlayDrawsInTheCornersOnlyAndRestoresTheState)
         }
     }
     EXPECT_GT(text, 500) << "no overlay text drawn";
+}
+
+// The overlay's widths are GLUT's own: each byte as glutBitmapCharacter
+// draws it advances the raster position by glutBitmapWidth.
+TEST(ExplorerRenderTest, TheOverlaysTextWidthsAreTheFontsOwn)
+{
+    ensureGlContext();
+    for (int c = 1; c < 256; ++c) {
+        EXPECT_EQ(overlayTextWidth(std::string(1, static_cast<char>(c))), glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, c))
+            << "character " << c;
+    }
+}
+
+// Drawn into a framebuffer larger than the window, the overlay leaves
+// everything beyond the window's right and top edges black: no line runs
+// past the edge, whatever the window's size, under hints and model lines
+// too long for the default window.
+TEST(ExplorerRenderTest, TheOverlaysLinesStayInsideTheWindow)
+{
+    const std::string turned = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nf 1 2 3\nf 1 4 3\nf 4 3 5\n";
+    mesh::Mesh model;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::read(turned, "m", "my-first-torus-exported-from-the-modeller-v2-final.obj", {}, &model, &report));
+    const int spare = 48;
+    long lit = 0;
+    for (const char* keys : {"14", "pv", "mx", "mw", "cc"}) {
+        Explorer e;
+        e.models = {&model};
+        e.start(30, true, 0);
+        for (const char* k = keys; *k; ++k) {
+            e.key(static_cast<unsigned char>(*k), 0);
+        }
+        for (const auto& [width, height] :
+             {std::pair{400, 400}, std::pair{300, 400}, std::pair{150, 300}, std::pair{400, 120}, std::pair{60, 60}}) {
+            bindOffscreen(width + spare, height + spare);
+            drawExplorerFrame(e, width, height);
+            const Image frame = readBack(width + spare, height + spare);
+            ASSERT_EQ(glErrors(), "");
+            long outside = 0, inside = 0;
+            for (int y = 0; y < height + spare; ++y) {
+                for (int x = 0; x < width + spare; ++x) {
+                    const std::uint8_t* p = frame.at(x, y);
+                    const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+                    (x < width && y < height ? inside : outside) += black ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(outside, 0) << "keys '" << keys << "' in " << width << " x " << height;
+            lit += inside;
+        }
+    }
+    EXPECT_GT(lit, 100000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The explorer's keys, mouse and clock, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -414,6 +415,100 @@ TEST(ExplorerTest, ACubeWoundInwardAsAWholeIsCountedSoInTheOverlayAndTheHints)
     EXPECT_EQ(e.hint(), "3 front and 0 back sides shown; x marks 6 faces wound inward as a whole");
     e.key('x', 0);
     EXPECT_EQ(e.hint(), "x: 6 faces wound inward as a whole (lines 9, 10, 11, ...), 3 culled now");
+}
+
+// Text as the overlay's font can show it: Latin-1 glyphs for UTF-8 up to
+// U+00FF, '?' for anything else.
+TEST(ExplorerTest, TheOverlaysTextIsWhatItsFontCanShow)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"model cube.obj: 6 faces", "model cube.obj: 6 faces"},
+        {"mod\xc3\xa8le \xc3\xa0 voir.obj", "mod\xe8le \xe0 voir.obj"}, // e grave, a grave
+        {"\xc2\xa0\xc3\xbf", "\xa0\xff"},                               // U+00A0 and U+00FF: the font's own
+        {"a\tb\nc\x7f", "a?b?c?"},                                      // control characters
+        {"\xe2\x82\xac"
+         "5",
+         "?5"},                                 // the euro sign: no glyph
+        {"\xf0\x9f\x99\x82!", "?!"},            // past the first plane
+        {"\xc2\x85", "?"},                      // U+0085, a control character
+        {"\xc0\xaf\xed\xa0\x80\xff", "??????"}, // overlong, surrogate, not UTF-8
+        {"tail\xc3", "tail?"},                  // cut short
+    };
+    for (const auto& [utf8, shown] : cases) {
+        EXPECT_EQ(inOverlayFont(utf8), shown) << utf8;
+    }
+    EXPECT_EQ(overlayTextWidth("model"), 9 + 7 + 7 + 7 + 3);
+    EXPECT_EQ(overlayTextWidth(""), 0);
+}
+
+// In every window the explorer allows, from 1 x 1 to 8192 x 8192, under
+// every layer's hint, for the box and for models (a long name, a name in
+// UTF-8, faces wound wrong and inward), each line of the overlay fits
+// between the margins, no two overlap, and all lie inside the window. From
+// 400 x 400 up nothing is left out: every word of every line is there.
+TEST(ExplorerTest, TheOverlayFitsTheWindowAtEverySizeTheExplorerAllows)
+{
+    const std::string turned = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nf 1 2 3\nf 1 4 3\nf 4 3 5\n";
+    const std::string cube = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                             "f 2 3 4 1\nf 8 7 6 5\nf 5 6 2 1\nf 3 7 8 4\nf 4 8 5 1\nf 6 7 3 2\n";
+    mesh::Mesh long1, utf8, inward;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::read(turned, "m", "my-first-torus-exported-from-the-modeller-v2-final.obj", {}, &long1, &report));
+    ASSERT_TRUE(mesh::read(turned, "m", "mod\xc3\xa8le-\xe2\x82\xac-tr\xc3\xa8s-long.obj", {}, &utf8, &report));
+    ASSERT_TRUE(mesh::read(cube, "m", "inward.obj", {}, &inward, &report));
+    // Keys from a paused start at 30 degrees, then models in turn (m).
+    const char* keyings[] = {"",   "n",   "w",  "o",  "pv",   "e",     "pve",   "b",    "ccb",  "cc",
+                             "fd", "dd",  "s",  "13", "1234", "+++++", "pnwov", "m",    "mx",   "mw",
+                             "mn", "mpv", "me", "mo", "mmx",  "mmw",   "mmm",   "mmmx", "mmmpv"};
+    const int sides[] = {1, 2, 20, 27, 28, 40, 100, 250, 399, 400, 401, 640, 8192};
+    long laidOut = 0, wrapped = 0;
+    for (const char* keys : keyings) {
+        Explorer e;
+        e.start(30, true, 0);
+        e.models = {&long1, &utf8, &inward};
+        for (const char* k = keys; *k; ++k) {
+            e.key(static_cast<unsigned char>(*k), 0);
+        }
+        std::string words;
+        for (const std::vector<std::string>& block : {e.statusLines(), e.helpLines()}) {
+            for (const std::string& line : block) {
+                words += inOverlayFont(line);
+            }
+        }
+        words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+        for (const int width : sides) {
+            for (const int height : sides) {
+                const std::vector<OverlayLine> lines = e.overlayLayout(width, height);
+                const std::string where =
+                    std::string("keys '") + keys + "' in " + std::to_string(width) + " x " + std::to_string(height);
+                std::vector<int> baselines;
+                std::string shown;
+                for (const OverlayLine& l : lines) {
+                    EXPECT_EQ(l.x, overlayMargin) << where;
+                    EXPECT_LE(l.x + overlayTextWidth(l.text), width - overlayMargin) << where << ": " << l.text;
+                    EXPECT_GE(l.y, overlayMargin) << where << ": " << l.text;
+                    EXPECT_LE(l.y, height - 18) << where << ": " << l.text;
+                    EXPECT_FALSE(l.text.empty()) << where;
+                    baselines.push_back(l.y);
+                    shown += l.text;
+                }
+                std::sort(baselines.begin(), baselines.end());
+                for (std::size_t i = 1; i < baselines.size(); ++i) {
+                    EXPECT_GE(baselines[i] - baselines[i - 1], overlayLineHeight) << where;
+                }
+                if (width >= 400 && height >= 400) {
+                    shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+                    EXPECT_EQ(shown, words) << where;
+                }
+                if (width == 400 && height == 400) {
+                    wrapped += static_cast<long>(lines.size()) - 7;
+                }
+                laidOut += lines.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(wrapped, 10) << "no line was long enough to wrap at 400 x 400";
+    EXPECT_GT(laidOut, 1000);
 }
 
 TEST(ExplorerTest, GSwitchesTheRendererAndTheOverlayNamesItAndRKeepsIt)
