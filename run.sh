@@ -13,7 +13,8 @@ if ! build_preset default; then
 fi
 
 if display_reachable; then
-  exec build/quelvor
+  build/quelvor # not exec'd: the connection display_reachable holds lasts until it ends
+  exit
 fi
 
 echo "No display (\$DISPLAY is unset or does not answer): running the demo on a private virtual display."

@@ -101,9 +101,33 @@ repeat_failures() {
   fi
 }
 
-# True when $DISPLAY names an X server that answers.
+# True when $DISPLAY names an X server that answers; its connection (an
+# idle xprop) is then held until this shell ends. A server started without
+# -noreset (plain xvfb-run) resets whenever its last client leaves and turns
+# away whoever connects during the reset: a probe that connected and left
+# would make the next client's connection fail now and then, and a run of
+# clients one after another would keep it resetting. (The shell's end
+# closes the pipe the holder waits on; a program the shell execs would not
+# keep it, so run it as a child.)
 display_reachable() {
-  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+  [ -n "${DISPLAY:-}" ] || return 1
+  [ -n "${display_held:-}" ] && return 0
+  local line=""
+  coproc display_hold {
+    xprop -root -spy QUELVOR_DISPLAY_HOLD 2>&1 &
+    read -r _
+    kill "$!" 2>/dev/null
+  }
+  display_held=${display_hold[1]}
+  IFS= read -r -t 30 line <&"${display_hold[0]}"
+  # xprop says the property is on no window once it is connected, and why
+  # not when it cannot connect.
+  case $line in
+    QUELVOR_DISPLAY_HOLD:*) return 0 ;;
+  esac
+  exec {display_held}>&-
+  display_held=""
+  return 1
 }
 
 # Runs a command on the current display, or on a private virtual one

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,56 @@ TEST_F(FramesToolTest, AFrameMatchesTheModelEvenWithoutADisplay)
     const Comparison c = compareFrame(model::predict(800, 400, 90), frame);
     EXPECT_TRUE(c.ok()) << c.firstProblem;
     EXPECT_GT(c.pixelsChecked, 300000);
+}
+
+// Plain xvfb-run starts its server without -noreset: the server resets
+// whenever its last client leaves and turns away whoever connects during
+// the reset. The tool's first connection to such a server (the one that
+// finds it there) stays open until GLUT has its own: the server's audit
+// trail never falls to no client between the tool's first connection and
+// its last.
+TEST_F(FramesToolTest, OnAServerThatResetsItKeepsAConnectionUntilGlutHasItsOwn)
+{
+    // A display number no server holds, as xvfb-run -a finds one.
+    int number = 99;
+    while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0 ||
+           access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) {
+        ++number;
+    }
+    const std::string display = ":" + std::to_string(number);
+    std::string xvfb = "Xvfb";
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
+    for (std::string folder; std::getline(path, folder, ':');) {
+        if (access((folder + "/Xvfb").c_str(), X_OK) == 0) {
+            xvfb = folder + "/Xvfb";
+            break;
+        }
+    }
+    Process server({xvfb, display, "-screen", "0", "64x64x24", "-nolisten", "tcp", "-audit", "4"}, {});
+    ASSERT_TRUE(server.started()) << server.startError();
+    for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) != 0; ++i) {
+        ASSERT_TRUE(server.running()) << "Xvfb " << display << " did not start";
+        usleep(50000);
+    }
+    const Outcome o = run({"--size", "64x48", "--angle", "30", "--out", dir + "/f.png"}, {{"DISPLAY", display}});
+    EXPECT_TRUE(o.exited && o.status == 0) << o.stderrText;
+    kill(server.pid(), SIGTERM);
+    const Outcome audit = server.wait(10);
+    // "... client 2 connected from local host ...", "... client 2 disconnected"
+    int connected = 0, connections = 0;
+    std::istringstream lines(audit.stderrText);
+    std::string left; // a line after which no client was left, if any came after it
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" connected from ") != std::string::npos) {
+            EXPECT_TRUE(left.empty()) << "the server was left without a client, and may have reset, after: " << left;
+            ++connected;
+            ++connections;
+        } else if (line.find(" disconnected") != std::string::npos) {
+            left = --connected == 0 ? line : "";
+        }
+    }
+    EXPECT_GE(connections, 2) << audit.stderrText;
+    EXPECT_EQ(connected, 0) << audit.stderrText;
 }
 
 TEST_F(FramesToolTest, ATurnWritesANumberedSeriesAndASheet)

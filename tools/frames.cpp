@@ -318,21 +318,29 @@ std::vector<std::string> outputPaths(const Options& o)
     return outputs;
 }
 
-// Drawing needs an X server for the GL context; brings a private one when
-// there is no usable display (kept while the returned pointer lives).
-std::unique_ptr<VirtualDisplay> displayForDrawing()
+// Drawing needs an X server for the GL context: the one $DISPLAY names,
+// with a connection held for as long as this lives (see holdDisplay), or a
+// private one when there is no usable display, kept as long.
+struct DrawingDisplay {
+    std::shared_ptr<void> held;
+    std::unique_ptr<VirtualDisplay> own;
+};
+
+DrawingDisplay displayForDrawing()
 {
-    if (displayReachable()) {
-        return nullptr;
+    DrawingDisplay d;
+    d.held = holdDisplay();
+    if (d.held) {
+        return d;
     }
     std::string error;
-    std::unique_ptr<VirtualDisplay> privateDisplay = VirtualDisplay::start("640x480x24", &error);
-    if (!privateDisplay) {
+    d.own = VirtualDisplay::start("640x480x24", &error);
+    if (!d.own) {
         std::fprintf(stderr, "quelvor-frames: no display and %s\n", error.c_str());
         std::exit(1);
     }
-    setenv("DISPLAY", privateDisplay->name().c_str(), 1);
-    return privateDisplay;
+    setenv("DISPLAY", d.own->name().c_str(), 1);
+    return d;
 }
 
 } // namespace
@@ -354,7 +362,7 @@ int main(int argc, char** argv)
         checkWritable(path);
     }
     // Words alone need no drawing, and so no display.
-    const std::unique_ptr<VirtualDisplay> privateDisplay = outputs.empty() ? nullptr : displayForDrawing();
+    const DrawingDisplay display = outputs.empty() ? DrawingDisplay{} : displayForDrawing();
 
     // Frames are written as they are drawn, and a sheet is filled as they
     // come: at most one frame is held besides the sheet.

@@ -81,16 +81,15 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-bool displayReachable()
+std::shared_ptr<void> holdDisplay()
 {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
-        return false;
+        return nullptr;
     }
     Display* display = XOpenDisplay(name);
     if (!display) {
-        return false;
+        return nullptr;
     }
-    XCloseDisplay(display);
-    return true;
+    return std::shared_ptr<void>(display, [](void* d) { XCloseDisplay(static_cast<Display*>(d)); });
 }

@@ -29,7 +29,11 @@ private:
     bool reaped_ = false;
 };
 
-// True when $DISPLAY names an X server that accepts a connection.
-bool displayReachable();
+// A connection to the X server $DISPLAY names, held open until the result
+// goes; null when none answers. Hold it until GLUT has its own: a server
+// started without -noreset (plain xvfb-run) resets whenever its last client
+// leaves and turns away whoever connects during the reset, so a probe that
+// connected and left at once would make GLUT's connection fail now and then.
+std::shared_ptr<void> holdDisplay();
 
 #endif
