@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_check.h"
@@ -80,7 +82,7 @@ TEST_F(FramesToolTest, OnAServerThatResetsItKeepsAConnectionUntilGlutHasItsOwn)
     ASSERT_TRUE(server.started()) << server.startError();
     for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) != 0; ++i) {
         ASSERT_TRUE(server.running()) << "Xvfb " << display << " did not start";
-        usleep(50000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const Outcome o = run({"--size", "64x48", "--angle", "30", "--out", dir + "/f.png"}, {{"DISPLAY", display}});
     EXPECT_TRUE(o.exited && o.status == 0) << o.stderrText;

@@ -548,8 +548,8 @@ TEST(ModelLayers, AFaceIsEdgeOnWhenItsPlaneHoldsTheLineOfSightNotWhenItIsSmall)
     cwFront.culling = Culling::Front;
     std::mt19937 random(36);
     const auto uniform = [&](double low, double high) {
-        return low + (high - low) * static_cast<double>(random() - random.min()) /
-                         static_cast<double>(random.max() - random.min());
+        return low + (high - low) * static_cast<double>(random() - std::mt19937::min()) /
+                         static_cast<double>(std::mt19937::max() - std::mt19937::min());
     };
     const auto unit = [](Vec3 v) {
         const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
