@@ -115,16 +115,22 @@ display_reachable() {
   local line=""
   coproc display_hold {
     xprop -root -spy QUELVOR_DISPLAY_HOLD 2>&1 &
-    read -r _
-    kill "$!" 2>/dev/null
+    holder=$!
+    (read -r _; kill "$holder" 2>/dev/null) <&0 &
+    reader=$!
+    wait "$holder"
+    echo "QUELVOR_DISPLAY_GONE"
+    wait "$reader" # the pipe stays open until this shell lets go of it
   }
   display_held=${display_hold[1]}
-  IFS= read -r -t 30 line <&"${display_hold[0]}"
-  # xprop says the property is on no window once it is connected, and why
-  # not when it cannot connect.
-  case $line in
-    QUELVOR_DISPLAY_HOLD:*) return 0 ;;
-  esac
+  # Once connected, xprop says that no window has the property; a line of
+  # ours follows when it has ended (it could not connect).
+  while IFS= read -r -t 30 line <&"${display_hold[0]}"; do
+    case $line in
+      QUELVOR_DISPLAY_HOLD:*) return 0 ;;
+      QUELVOR_DISPLAY_GONE) break ;;
+    esac
+  done
   exec {display_held}>&-
   display_held=""
   return 1
