@@ -539,17 +539,25 @@ std::vector<OverlayLine> Explorer::overlayLayout(int width, int height) const
     };
     const std::vector<std::string> status = statusLines();
     const std::vector<std::string> help = helpLines();
-    const int ranks[2][4] = {{2, 3, 4, 0}, {1, 5, 6, 0}}; // the faces line, then the hint, are kept longest
+    // The faces drawn and culled (the last line at the top) are kept
+    // longest, then the hint (the first at the bottom), then the settings,
+    // then the keys.
+    const auto rankOf = [&](int block, std::size_t i) {
+        if (block == 0) {
+            return i + 1 == status.size() ? 0 : 2 + static_cast<int>(i);
+        }
+        return i == 0 ? 1 : 1 + static_cast<int>(status.size() + i);
+    };
     std::vector<Logical> logical;
     const int available = width - 2 * overlayMargin;
     for (int block = 0; block < 2; ++block) {
         const std::vector<std::string>& lines = block == 0 ? status : help;
-        for (std::size_t i = 0; i < lines.size() && i < 4; ++i) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             const OverlayLine::Tone tone = i > 0        ? OverlayLine::Tone::Plain
                                            : block == 0 ? OverlayLine::Tone::Bright
                                                         : OverlayLine::Tone::Hint;
             const std::string text = inOverlayFont(lines[i]);
-            logical.push_back({block == 0, ranks[block][i], tone, wrapped(text, available)});
+            logical.push_back({block == 0, rankOf(block, i), tone, wrapped(text, available)});
             if (logical.back().lines.empty() && !text.empty()) {
                 return {}; // not a character fits
             }
