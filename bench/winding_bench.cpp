@@ -2,7 +2,11 @@
 // face in a thousand turned, at 125,000 to 1,000,000 triangles. For each:
 // the file's size, the time to merely read it (in this process), and the
 // time and peak memory of `quelvor-winding FILE --fix OUT` run as a user
-// runs it, from start to exit. Prints a table; asserts nothing.
+// runs it, from start to exit. Then the time to read models that name many
+// materials: distinct names in usemtl, and mtllib lines naming one library
+// again and again (a cost that grows faster than the file shows here as a
+// time that grows more than ten times from one row to the next). Prints
+// tables; asserts nothing.
 //
 //   winding-bench PATH/TO/quelvor-winding [FOLDER]
 //   winding-bench --write TRIANGLES FILE.obj   (the torus of about that many
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,65 @@ std::string torusOfTriangles(int around, int across)
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A triangle in each of `names` materials, each named once by usemtl.
+std::string distinctMaterials(int names)
+{
+    std::string text = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < names; ++i) {
+        text += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    }
+    return text;
+}
+
+// `lines` mtllib lines naming the same library, then a triangle.
+std::string repeatedLibraries(int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "mtllib m.mtl\n";
+    }
+    return text + "usemtl m1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+// Reading models that name many materials, from a library of 1,000.
+void materialTable(bool brief)
+{
+    std::string library;
+    for (int i = 0; i < 1000; ++i) {
+        library += "newmtl m" + std::to_string(i) + "\nKd 0.5 0.25 1\n";
+    }
+    const obj::MaterialReader read = [&](const std::string&) {
+        return std::optional<std::string>(library);
+    };
+    std::printf("\n%-40s %10s %10s\n", "reading materials", "MiB", "read (s)");
+    const struct {
+        const char* what;
+        int count;
+        std::string (*make)(int);
+    } rows[] = {
+        {"distinct usemtl names", 10000, distinctMaterials},
+        {"distinct usemtl names", 100000, distinctMaterials},
+        {"mtllib lines naming one library", 1000, repeatedLibraries},
+        {"mtllib lines naming one library", 10000, repeatedLibraries},
+    };
+    for (const auto& row : rows) {
+        if (brief && row.count > 10000) {
+            continue;
+        }
+        const std::string text = row.make(row.count);
+        const auto start = std::chrono::steady_clock::now();
+        const obj::Model model = obj::read(text, read);
+        const double read_s = seconds(start);
+        std::printf("%7d %-32s %10.2f %10.3f\n", row.count, row.what, static_cast<double>(text.size()) / (1 << 20),
+                    read_s);
+        std::fflush(stdout);
+        if (!model.ok) {
+            std::fprintf(stderr, "winding-bench: a model of materials did not read\n");
+            std::exit(1);
+        }
+    }
 }
 
 } // namespace
@@ -118,5 +182,6 @@ int main(int argc, char** argv)
         std::remove(path.c_str());
         std::remove(out.c_str());
     }
+    materialTable(brief);
     return 0;
 }
