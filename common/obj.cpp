@@ -4,10 +4,13 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -42,13 +45,83 @@ void splitWords(std::string_view s, std::vector<std::string_view>* words)
     }
 }
 
+std::size_t Lines::nextOf(char c, std::size_t* cached)
+{
+    // memchr goes through a large file many times faster than a loop over
+    // its bytes; each byte is looked at once for each of the two.
+    if (*cached == std::string_view::npos || *cached < pos_) {
+        const void* at = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+        *cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+    }
+    return *cached;
+}
+
+bool Lines::next(Line* line)
+{
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    const std::size_t lf = nextOf('\n', &lf_), cr = nextOf('\r', &cr_);
+    line->begin = pos_;
+    if (cr < lf) {
+        line->contentEnd = cr;
+        line->next = cr + 1 == lf ? lf + 1 : cr + 1;
+    } else {
+        line->contentEnd = lf;
+        line->next = lf < text_.size() ? lf + 1 : lf;
+    }
+    line->ended = line->contentEnd < text_.size();
+    pos_ = line->next;
+    return true;
+}
+
+std::size_t textStart(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 namespace {
 
-// A finite number written in full (strtod's forms, in the C locale);
-// nothing for anything else, NaN and infinities included.
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A number as OBJ writes one: decimal, with an optional sign, fraction and
+// exponent (1, -2.5, .5, 3., 1e-3). Not C's other forms (0x1p4, inf, nan).
+bool isDecimal(std::string_view w)
+{
+    std::size_t i = 0, digits = 0;
+    i += i < w.size() && (w[i] == '+' || w[i] == '-') ? 1 : 0;
+    for (; i < w.size() && isDigit(w[i]); ++i) {
+        ++digits;
+    }
+    if (i < w.size() && w[i] == '.') {
+        for (++i; i < w.size() && isDigit(w[i]); ++i) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+        ++i;
+        i += i < w.size() && (w[i] == '+' || w[i] == '-') ? 1 : 0;
+        const std::size_t from = i;
+        for (; i < w.size() && isDigit(w[i]); ++i) {
+        }
+        if (i == from) {
+            return false;
+        }
+    }
+    return i == w.size();
+}
+
+// A finite number written in full in decimal; nothing for anything else,
+// numbers too large for a double included.
 std::optional<double> number(std::string_view word)
 {
-    if (word.empty() || word.size() > 400) {
+    if (word.empty() || word.size() > 400 || !isDecimal(word)) {
         return std::nullopt;
     }
     const std::string copy(word);
@@ -76,23 +149,35 @@ struct Reference {
     bool hasVt = false, hasVn = false;
 };
 
-enum class IndexProblem { None, NotWhole, Zero, Shape };
+enum class IndexProblem { None, NotWhole, Zero, TooLarge };
 
+// A whole number in decimal with an optional sign (+ or -, not both).
 IndexProblem parseIndex(std::string_view word, long long* out)
 {
-    if (word.empty()) {
-        return IndexProblem::NotWhole;
-    }
     const char* first = word.data();
     const char* last = word.data() + word.size();
-    if (*first == '+') {
+    if (first != last && *first == '+') {
         ++first;
     }
-    const auto [ptr, ec] = std::from_chars(first, last, *out);
-    if (ec != std::errc() || ptr != last) {
+    if (first == last || !(isDigit(*first) || (*first == '-' && first == word.data()))) {
         return IndexProblem::NotWhole;
     }
+    const auto [ptr, ec] = std::from_chars(first, last, *out);
+    if (ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return IndexProblem::NotWhole;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        *out = *first == '-' ? LLONG_MIN : LLONG_MAX;
+        return IndexProblem::TooLarge;
+    }
     return *out == 0 ? IndexProblem::Zero : IndexProblem::None;
+}
+
+// An index as written, for a message: its digits and sign, cut short if long.
+std::string indexText(std::string_view word)
+{
+    word = word.substr(!word.empty() && word[0] == '+' ? 1 : 0);
+    return word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
 }
 
 // Material libraries: newmtl NAME, then its Kd r g b.
@@ -166,6 +251,13 @@ public:
 
     Model run()
     {
+        // Lines are counted in an int, and indices and corners in 32 bits:
+        // below 2 GiB every count fits.
+        if (text_.size() >= static_cast<std::size_t>(INT_MAX)) {
+            findings_.add("too large", 0, true, "the file is 2 GiB or larger: too large to read as a model");
+            model_.diagnostics = findings_.take();
+            return std::move(model_);
+        }
         if (!isText()) {
             model_.diagnostics = findings_.take();
             return std::move(model_);
@@ -198,15 +290,22 @@ private:
         long long index;
     };
     std::vector<Forward> forward_;
-    // Materials by name, and each element's material (-1: none).
-    std::map<std::string, Material, std::less<>> materials_;
-    std::vector<std::string> materialNames_;
+    // Materials by name; the names usemtl gives, in the order first given,
+    // with the line; and each element's material (-1: none).
+    std::unordered_map<std::string, Material> materials_;
+    std::unordered_map<std::string, int> materialIndex_;
+    std::vector<std::pair<std::string, int>> materialNames_;
     std::vector<int> elementMaterial_;
     int currentMaterial_ = -1;
+    // The libraries named (by their names with "./" and doubled slashes
+    // taken out), and whether each could be read: each is read once,
+    // however often it is named.
+    std::unordered_map<std::string, bool> librariesRead_;
     std::vector<std::string_view> words_;
     std::string joined_;
     std::set<std::string> unknownKinds_;
     std::vector<std::array<double, 3>> corners_;
+    std::vector<std::uint32_t> ring_; // a face's corners, repeats in a row left out
 
     void error(const std::string& kind, int line, std::string text)
     {
@@ -223,16 +322,19 @@ private:
     bool isText()
     {
         int line = 1;
+        char before = 0;
         for (const char ch : text_) {
             const auto c = static_cast<unsigned char>(ch);
-            if (c == '\n') {
-                ++line;
-            } else if ((c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') || c == 0x7f) {
+            if (c == '\n' || c == '\r') {
+                // As Lines counts them: LF, CRLF and a lone CR each end one.
+                line += c == '\r' || before != '\r' ? 1 : 0;
+            } else if ((c < 0x20 && c != '\t' && c != '\f' && c != '\v') || c == 0x7f) {
                 char code[8];
                 std::snprintf(code, sizeof code, "0x%02x", c);
                 error("not text", line, std::string("this is not a text file: byte ") + code + " on this line");
                 return false;
             }
+            before = ch;
         }
         return true;
     }
@@ -242,10 +344,10 @@ private:
     void reserve()
     {
         std::size_t vertices = 0, elements = 0, corners = 0;
-        for (std::size_t pos = 0; pos < text_.size();) {
-            std::size_t end = text_.find('\n', pos);
-            end = end == std::string_view::npos ? text_.size() : end;
-            std::size_t i = pos;
+        Lines lines(text_, textStart(text_));
+        for (Line l; lines.next(&l);) {
+            const std::size_t end = l.contentEnd;
+            std::size_t i = l.begin;
             while (i < end && isSpace(text_[i])) {
                 ++i;
             }
@@ -258,7 +360,6 @@ private:
                     corners += std::min<std::size_t>((end - i) / 2, 4);
                 }
             }
-            pos = end + 1;
         }
         model_.positions.reserve(vertices);
         model_.elements.reserve(elements);
@@ -267,44 +368,35 @@ private:
         model_.corners.reserve(corners);
     }
 
-    // Each statement, its `\` continuations joined to it with a space.
+    // Each statement, its `\` continuations joined to it with a space. A
+    // `\` that ends a comment continues nothing: it is part of the comment
+    // (a Windows path, say).
     void statements()
     {
         reserve();
-        std::size_t pos = 0;
+        Lines lines(text_, textStart(text_));
         int line = 1;
-        while (pos < text_.size()) {
-            const std::size_t begin = pos;
+        for (Line l; lines.next(&l);) {
+            const std::size_t begin = l.begin;
             const int firstLine = line;
             joined_.clear();
-            bool continued = false;
-            for (;;) {
-                std::size_t newline = text_.find('\n', pos);
-                const std::size_t next = newline == std::string_view::npos ? text_.size() : newline + 1;
-                std::size_t contentEnd = newline == std::string_view::npos ? text_.size() : newline;
-                if (contentEnd > pos && text_[contentEnd - 1] == '\r') {
-                    --contentEnd;
-                }
-                std::string_view content = text_.substr(pos, contentEnd - pos);
-                const std::size_t end = contentEnd;
-                pos = next;
-                const bool more = !content.empty() && content.back() == '\\' && newline != std::string_view::npos;
-                if (more || continued) {
-                    joined_.append(more ? content.substr(0, content.size() - 1) : content);
-                    joined_ += ' ';
-                    continued = true;
-                }
-                if (!more) {
-                    if (!continued) {
-                        statement(content, firstLine, begin, end);
-                    } else {
-                        statement(joined_, firstLine, begin, end);
-                    }
-                    ++line;
+            for (bool continued = false;; ++line) {
+                const std::string_view content = text_.substr(l.begin, l.contentEnd - l.begin);
+                const bool more = l.ended && !content.empty() && content.back() == '\\' &&
+                                  content.find('#') == std::string_view::npos;
+                if (!more && !continued) {
+                    statement(content, firstLine, begin, l.contentEnd);
                     break;
                 }
-                ++line;
+                joined_.append(more ? content.substr(0, content.size() - 1) : content);
+                joined_ += ' ';
+                continued = true;
+                if (!more || !lines.next(&l)) {
+                    statement(joined_, firstLine, begin, l.contentEnd);
+                    break;
+                }
             }
+            ++line;
         }
     }
 
@@ -362,13 +454,29 @@ private:
             const std::optional<double> v = number(words_[static_cast<std::size_t>(i) + 1]);
             if (!v) {
                 error("bad coordinate", line,
-                      "coordinate " + inQuotes(words_[static_cast<std::size_t>(i) + 1]) + " is not a finite number");
+                      "coordinate " + inQuotes(words_[static_cast<std::size_t>(i) + 1]) +
+                          " is not a finite decimal number");
             } else {
                 xyz[i] = *v;
             }
         }
-        // A w or a vertex colour may follow; both are ignored.
         model_.positions.push_back({xyz[0], xyz[1], xyz[2]});
+        // A w or a vertex colour may follow; both are ignored. Anything
+        // else is a mistake, perhaps two statements run together (by a CR
+        // that some program took for no line ending at all).
+        for (std::size_t i = 4; i < words_.size(); ++i) {
+            if (!number(words_[i])) {
+                error("vertex words", line,
+                      inQuotes(words_[i]) +
+                          " after the vertex's x y z is not a number: a vertex is x y z, then a w or a colour r g b");
+                return;
+            }
+        }
+        if (words_.size() != 4 && words_.size() != 5 && words_.size() != 7) {
+            error("vertex words", line,
+                  "a vertex is x y z, then a w or a colour r g b: this one has " + std::to_string(words_.size() - 1) +
+                      " numbers");
+        }
     }
 
     // One index of a corner, resolved to 0-based: relative ones against the
@@ -379,19 +487,20 @@ private:
         long long index = 0;
         switch (parseIndex(word, &index)) {
         case IndexProblem::NotWhole:
-        case IndexProblem::Shape:
             error("bad index", line, std::string(name) + " index " + inQuotes(word) + " is not a whole number");
             return false;
         case IndexProblem::Zero:
             error("index 0", line, std::string(name) + " index 0: indices count from 1 (or back from -1)");
             return false;
+        case IndexProblem::TooLarge:
         case IndexProblem::None:
             break;
         }
+        // Compared, never negated: the most negative index has no opposite.
         if (index < 0) {
-            if (-index > count) {
+            if (index < -static_cast<long long>(count)) {
                 error("relative index before the first", line,
-                      std::string(name) + " index " + std::to_string(index) + " is before the first " + name + " (" +
+                      std::string(name) + " index " + indexText(word) + " is before the first " + name + " (" +
                           std::to_string(count) + " so far)");
                 return false;
             }
@@ -399,8 +508,7 @@ private:
             return true;
         }
         if (index > 0xffffffffLL) {
-            error("index out of range", line,
-                  std::string(name) + " index " + std::to_string(index) + " is out of range");
+            error("index out of range", line, std::string(name) + " index " + indexText(word) + " is out of range");
             return false;
         }
         if (index > count) {
@@ -476,37 +584,53 @@ private:
             currentMaterial_ = -1;
             return;
         }
-        const std::string name(words_[1]);
-        auto found = std::find(materialNames_.begin(), materialNames_.end(), name);
-        if (found == materialNames_.end()) {
-            materialNames_.push_back(name);
-            found = materialNames_.end() - 1;
+        const auto [at, added] =
+            materialIndex_.emplace(std::string(words_[1]), static_cast<int>(materialNames_.size()));
+        if (added) {
+            materialNames_.emplace_back(at->first, line);
         }
-        currentMaterial_ = static_cast<int>(found - materialNames_.begin());
-        usedAt_.emplace(name, line);
+        currentMaterial_ = at->second;
     }
-    std::map<std::string, int> usedAt_; // each material's first usemtl line
+
+    // A library's name as a key: the same file however it is spelt with
+    // "./" and doubled slashes.
+    static std::string libraryKey(const std::string& name)
+    {
+        std::string key;
+        for (std::size_t i = 0; i <= name.size();) {
+            std::size_t slash = name.find('/', i);
+            slash = slash == std::string::npos ? name.size() : slash;
+            const std::string_view part = std::string_view(name).substr(i, slash - i);
+            if (!part.empty() && part != ".") {
+                key.append(key.empty() && name[0] != '/' ? "" : "/").append(part);
+            }
+            i = slash + 1;
+        }
+        return key;
+    }
 
     void library(const std::string& name, int line)
     {
+        const auto [known, added] = librariesRead_.emplace(libraryKey(name), false);
+        if (!added) {
+            if (!known->second) {
+                missingLibrary(name, line);
+            }
+            return; // its materials are known already
+        }
         const std::optional<std::string> text = readMaterials_ ? readMaterials_(name) : std::nullopt;
-        if (!text) {
-            warning("material library missing", line,
-                    "cannot read the material library " + inQuotes(name) + ": default colours are used");
+        if (!text || text->size() >= static_cast<std::size_t>(INT_MAX)) {
+            missingLibrary(name, line);
             return;
         }
+        known->second = true;
         std::string current;
-        std::size_t pos = 0;
         int mtlLine = 0;
         std::vector<std::string_view> words;
-        while (pos < text->size()) {
-            std::size_t newline = text->find('\n', pos);
-            if (newline == std::string::npos) {
-                newline = text->size();
-            }
+        Lines lines(*text, textStart(*text));
+        for (Line l; lines.next(&l);) {
             ++mtlLine;
-            splitWords(std::string_view(*text).substr(pos, newline - pos), &words);
-            pos = newline + 1;
+            splitWords(std::string_view(*text).substr(l.begin, l.contentEnd - l.begin), &words);
             if (words.size() >= 2 && words[0] == "newmtl") {
                 current = std::string(words[1]);
                 materials_[current];
@@ -531,6 +655,12 @@ private:
         }
     }
 
+    void missingLibrary(const std::string& name, int line)
+    {
+        warning("material library missing", line,
+                "cannot read the material library " + inQuotes(name) + ": default colours are used");
+    }
+
     void checkForwardReferences()
     {
         for (const Forward& f : forward_) {
@@ -548,23 +678,22 @@ private:
 
     void colourElements()
     {
-        for (const auto& [name, line] : usedAt_) {
-            const auto m = materials_.find(name);
-            if (m == materials_.end()) {
+        // Each material named by usemtl looked up once.
+        std::vector<const Material*> coloured(materialNames_.size(), nullptr);
+        for (std::size_t m = 0; m < materialNames_.size(); ++m) {
+            const auto& [name, line] = materialNames_[m];
+            const auto found = materials_.find(name);
+            if (found == materials_.end()) {
                 warning("unknown material", line, "unknown material " + inQuotes(name) + ": default colours");
+            } else if (found->second.hasColour) {
+                coloured[m] = &found->second;
             }
         }
         std::size_t face = 0;
         for (std::size_t i = 0; i < model_.elements.size(); ++i) {
             Element& e = model_.elements[i];
             const int m = elementMaterial_[i];
-            const Material* material = nullptr;
-            if (m >= 0) {
-                const auto found = materials_.find(materialNames_[static_cast<std::size_t>(m)]);
-                if (found != materials_.end() && found->second.hasColour) {
-                    material = &found->second;
-                }
-            }
+            const Material* material = m >= 0 ? coloured[static_cast<std::size_t>(m)] : nullptr;
             if (material) {
                 e.colour = material->colour;
                 e.hasMaterial = true;
@@ -575,57 +704,90 @@ private:
         }
     }
 
-    // Degenerate, non-planar and non-convex faces: drawn all the same.
+    // Degenerate, non-planar and non-convex faces: drawn all the same. A
+    // corner given again right after itself (or a last corner where the
+    // first is) is left out of the face's shape: exporters pad polygons so,
+    // and in the fan that draws the face it only adds a triangle of no area.
     void checkFaceShapes()
     {
         const auto& p = model_.positions;
+        const auto same = [&](std::uint32_t a, std::uint32_t b) {
+            return p[a].x == p[b].x && p[a].y == p[b].y && p[a].z == p[b].z;
+        };
         for (std::size_t k = 0; k < model_.faces.size(); ++k) {
             const Element& e = model_.elements[model_.faces[k]];
-            const std::uint32_t* c = &model_.corners[e.first];
             const std::string face = "face " + std::to_string(k + 1);
-            corners_.clear();
+            ring_.clear();
             for (std::uint32_t i = 0; i < e.count; ++i) {
-                const Vec3& a = p[c[i]];
-                corners_.push_back({a.x, a.y, a.z});
+                const std::uint32_t v = model_.corners[e.first + i];
+                if (ring_.empty() || !same(ring_.back(), v)) {
+                    ring_.push_back(v);
+                }
             }
-            std::sort(corners_.begin(), corners_.end());
-            if (std::adjacent_find(corners_.begin(), corners_.end()) != corners_.end()) {
+            while (ring_.size() > 1 && same(ring_.back(), ring_.front())) {
+                ring_.pop_back();
+            }
+            const auto n = static_cast<std::uint32_t>(ring_.size());
+            if (n < 3) {
                 warning("degenerate face", e.line, face + " has a corner given twice: it has no area");
                 continue;
             }
+            // A corner met again further on (a triangle has no such corner left).
+            bool passedTwice = false;
+            if (n > 3) {
+                corners_.clear();
+                for (const std::uint32_t v : ring_) {
+                    corners_.push_back({p[v].x, p[v].y, p[v].z});
+                }
+                std::sort(corners_.begin(), corners_.end());
+                passedTwice = std::adjacent_find(corners_.begin(), corners_.end()) != corners_.end();
+            }
             // Newell's normal: its length is twice the polygon's area.
-            Vec3 n;
+            Vec3 nn;
             double size = 0;
-            for (std::uint32_t i = 0; i < e.count; ++i) {
-                const Vec3& a = p[c[i]];
-                const Vec3& b = p[c[(i + 1) % e.count]];
-                n.x += (a.y - b.y) * (a.z + b.z);
-                n.y += (a.z - b.z) * (a.x + b.x);
-                n.z += (a.x - b.x) * (a.y + b.y);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Vec3& a = p[ring_[i]];
+                const Vec3& b = p[ring_[(i + 1) % n]];
+                nn.x += (a.y - b.y) * (a.z + b.z);
+                nn.y += (a.z - b.z) * (a.x + b.x);
+                nn.z += (a.x - b.x) * (a.y + b.y);
                 size = std::max({size, std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.z - b.z)});
             }
-            const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            const double length = std::sqrt(nn.x * nn.x + nn.y * nn.y + nn.z * nn.z);
             if (!(length > 1e-12 * size * size)) {
-                warning("degenerate face", e.line, face + "'s corners lie on one line: it has no area");
+                warning("degenerate face", e.line,
+                        face + (passedTwice ? " has a corner given twice: it has no area"
+                                            : "'s corners lie on one line: it has no area"));
                 continue;
             }
-            if (e.count == 3) {
+            if (n < e.count) {
+                warning("corner twice in a row", e.line,
+                        face + " has a corner given twice in a row: it is read as a face of " + std::to_string(n) +
+                            " corners");
+            }
+            if (passedTwice) {
+                warning("corner passed twice", e.line,
+                        face + " comes back to a corner it has passed: drawn as a fan from its first corner, it "
+                               "joins none of its neighbours");
+                continue;
+            }
+            if (n == 3) {
                 continue;
             }
             // Flat enough: off its plane by less than a ten-thousandth of
             // its size, plus what writing its coordinates with six digits
             // may have moved them (an exporter's usual precision).
-            const Vec3 u{n.x / length, n.y / length, n.z / length};
-            const Vec3& o = p[c[0]];
+            const Vec3 u{nn.x / length, nn.y / length, nn.z / length};
+            const Vec3& o = p[ring_[0]];
             double magnitude = 0;
-            for (std::uint32_t i = 0; i < e.count; ++i) {
-                const Vec3& a = p[c[i]];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Vec3& a = p[ring_[i]];
                 magnitude = std::max({magnitude, std::abs(a.x), std::abs(a.y), std::abs(a.z)});
             }
             const double tolerance = 1e-4 * size + 2e-5 * magnitude;
             bool planar = true;
-            for (std::uint32_t i = 1; i < e.count && planar; ++i) {
-                const Vec3& a = p[c[i]];
+            for (std::uint32_t i = 1; i < n && planar; ++i) {
+                const Vec3& a = p[ring_[i]];
                 planar = std::abs((a.x - o.x) * u.x + (a.y - o.y) * u.y + (a.z - o.z) * u.z) <= tolerance;
             }
             if (!planar) {
@@ -634,10 +796,10 @@ private:
                 continue;
             }
             bool convex = true;
-            for (std::uint32_t i = 0; i < e.count && convex; ++i) {
-                const Vec3& a = p[c[i]];
-                const Vec3& b = p[c[(i + 1) % e.count]];
-                const Vec3& d = p[c[(i + 2) % e.count]];
+            for (std::uint32_t i = 0; i < n && convex; ++i) {
+                const Vec3& a = p[ring_[i]];
+                const Vec3& b = p[ring_[(i + 1) % n]];
+                const Vec3& d = p[ring_[(i + 2) % n]];
                 const Vec3 ab{b.x - a.x, b.y - a.y, b.z - a.z};
                 const Vec3 bd{d.x - b.x, d.y - b.y, d.z - b.z};
                 const double turn = (ab.y * bd.z - ab.z * bd.y) * u.x + (ab.z * bd.x - ab.x * bd.z) * u.y +
@@ -662,28 +824,45 @@ Model read(std::string_view text, const MaterialReader& readMaterials)
 
 bool readFile(const std::string& path, std::string* text, std::string* error)
 {
+    // What it is, before it is opened: a folder opens as a file of no end.
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (std::filesystem::is_directory(status)) {
+        *error = "it is a folder, not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot open it";
         return false;
     }
-    // Read straight into the string: as much as the file's size says at
-    // once, then whatever more there is (a file that grows, or a pipe).
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
+    // Read straight into the string: as much as a regular file's size says
+    // at once, then whatever more there is (a file that grows). A pipe or a
+    // device has no size and cannot seek: it is read to its end.
+    std::size_t chunk = 0;
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, failed);
+        chunk = failed ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX / 2));
+    }
     text->clear();
-    std::size_t chunk = size > 0 ? static_cast<std::size_t>(size) : 0;
-    for (;;) {
-        chunk = std::max<std::size_t>(chunk, 1 << 16);
-        const std::size_t had = text->size();
-        text->resize(had + chunk);
-        in.read(text->data() + had, static_cast<std::streamsize>(chunk));
-        text->resize(had + static_cast<std::size_t>(in.gcount()));
-        if (!in || in.peek() == std::char_traits<char>::eof()) {
-            break;
+    try {
+        for (;;) {
+            chunk = std::max<std::size_t>(chunk, 1 << 16);
+            const std::size_t had = text->size();
+            text->resize(had + chunk);
+            in.read(text->data() + had, static_cast<std::streamsize>(chunk));
+            text->resize(had + static_cast<std::size_t>(in.gcount()));
+            if (!in || in.peek() == std::char_traits<char>::eof()) {
+                break;
+            }
+            chunk = text->size();
         }
-        chunk = text->size();
+    } catch (const std::exception&) {
+        // Only growing the string throws (std::bad_alloc, std::length_error).
+        text->clear();
+        text->shrink_to_fit();
+        *error = "it is too large to hold in memory";
+        return false;
     }
     if (in.bad()) {
         *error = "cannot read it";
@@ -701,6 +880,12 @@ MaterialReader materialsBeside(const std::string& objPath)
         if (name.empty() || name[0] == '/' || name[0] == '\\' || name == ".." || name.rfind("../", 0) == 0 ||
             name.find("/../") != std::string::npos || name.find('\\') != std::string::npos ||
             (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0)) {
+            return std::nullopt;
+        }
+        // A regular file only: opening a pipe waits for a writer, and a
+        // device may never end.
+        std::error_code failed;
+        if (!std::filesystem::is_regular_file(folder + name, failed)) {
             return std::nullopt;
         }
         std::string text, error;

@@ -7,8 +7,12 @@
 // is refused (errors) when it cannot be drawn as written: an index that is
 // 0, not a whole number or out of range, a relative index before the first
 // vertex, a face of fewer than 3 corners, a coordinate that is not a finite
-// number, no face at all, or bytes that are not text. What can still be
+// decimal number, words after a vertex's x y z that are not its w or its
+// colour, no face at all, or bytes that are not text. What can still be
 // drawn is accepted with a warning.
+//
+// Lines end with LF, CRLF or a lone CR (as old Mac programs wrote them);
+// a UTF-8 byte order mark at the start is skipped.
 //
 // The reader keeps where each face's statement lies in the text, so that a
 // face can be turned by rewriting its line and nothing else (winding.h).
@@ -116,12 +120,44 @@ constexpr Colour lineColour = {0.0f, 1.0f, 0.0f};
 // vertical tabs or carriage returns), up to a comment (#).
 void splitWords(std::string_view statement, std::vector<std::string_view>* words);
 
-// Reads a whole file into `text`; false with the reason in `error`.
+// A line of a text: its content is the bytes [begin, contentEnd); its
+// ending (LF, CRLF or a lone CR; none at the end of the text) runs up to
+// `next`, where the next line starts.
+struct Line {
+    std::size_t begin = 0, contentEnd = 0, next = 0;
+    bool ended = false; // it has an ending
+};
+
+// The lines of a text, one after another, in time in proportion to the
+// text whichever endings it has.
+class Lines {
+public:
+    explicit Lines(std::string_view text, std::size_t begin = 0) : text_(text), pos_(begin) {}
+    // The next line; false past the last (a text that ends with an ending
+    // has no empty line after it).
+    bool next(Line* line);
+
+private:
+    std::string_view text_;
+    std::size_t pos_;
+    // The next LF and CR at or after pos_ (the text's size: none), once
+    // looked for; npos: not looked for yet.
+    std::size_t lf_ = std::string_view::npos, cr_ = std::string_view::npos;
+    std::size_t nextOf(char c, std::size_t* cached);
+};
+
+// Where the text's first line starts: after a UTF-8 byte order mark, if
+// there is one.
+std::size_t textStart(std::string_view text);
+
+// Reads a whole file into `text`, from anything that streams (a pipe or a
+// device too); false with the reason in `error` (a folder is refused).
 bool readFile(const std::string& path, std::string* text, std::string* error);
 
 // A reader of material libraries beside the model at `objPath`: a name is
 // looked up in the model's folder (or a folder below it); an absolute name,
-// or one that climbs out with "..", is not read.
+// or one that climbs out with "..", is not read, nor is anything but a
+// regular file (a folder, a pipe or a device).
 MaterialReader materialsBeside(const std::string& objPath);
 
 } // namespace obj

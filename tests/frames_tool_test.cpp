@@ -348,6 +348,9 @@ TEST_F(FramesToolTest, AModelOfYourOwnIsDrawnInTheBoxsPlaceAndABadOneIsRefused)
     const Outcome missing = run({"--model", dir + "/absent.obj", "--angle", "0", "--out", dir + "/bad.png"});
     EXPECT_TRUE(missing.exited && missing.status == 2) << missing.stderrText;
     EXPECT_NE(missing.stderrText.find("absent.obj: error: cannot read it"), std::string::npos) << missing.stderrText;
+    const Outcome folder = run({"--model", dir, "--angle", "0", "--out", dir + "/bad.png"});
+    EXPECT_TRUE(folder.exited && folder.status == 2) << folder.stderrText;
+    EXPECT_EQ(folder.stderrText, dir + ": error: cannot read it: it is a folder, not a file\n");
 }
 
 TEST_F(FramesToolTest, InstalledIntoAPrefixTheFramesToolRuns)

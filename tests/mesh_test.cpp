@@ -178,6 +178,11 @@ TEST(Mesh, LoadNamesTheFileAndRefusesWhatCannotBeDrawn)
     EXPECT_FALSE(mesh::load(dir / "absent.obj", &m, &report));
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0].rfind(dir / "absent.obj" + ": error: cannot read it: ", 0), 0u) << report[0];
+
+    // A folder is no model (quelvor-frames and quelvor-explore load theirs so).
+    report.clear();
+    EXPECT_FALSE(mesh::load(dir.path(), &m, &report));
+    EXPECT_EQ(report, std::vector<std::string>{dir.path() + ": error: cannot read it: it is a folder, not a file"});
 }
 
 } // namespace

@@ -3,11 +3,18 @@
 // named by its line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model_fixtures.h"
 #include "obj.h"
+#include "temp_dir.h"
 #include "test_paths.h"
 
 namespace {
@@ -114,13 +121,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "m.obj:4: error: a face needs at least 3 corners; this one has 2"},
         Refusal{"line_of_one", std::string(triangle) + "f 1 2 3\nl 1\n",
                 "m.obj:5: error: a line needs at least 2 corners; this one has 1"},
+        // The most negative 64-bit index has no opposite to compare.
+        Refusal{"most_negative_index", modelFixture("most-negative-index.obj"),
+                "m.obj:4: error: vertex index -9223372036854775808 is before the first vertex (3 so far)"},
+        Refusal{"index_past_64_bits", std::string(triangle) + "f 1 2 99999999999999999999\n",
+                "m.obj:4: error: vertex index 99999999999999999999 is out of range"},
+        Refusal{"relative_index_past_64_bits", std::string(triangle) + "f 1 2 -99999999999999999999\n",
+                "m.obj:4: error: vertex index -99999999999999999999 is before the first vertex (3 so far)"},
+        Refusal{"index_of_two_signs", std::string(triangle) + "f 1 2 +-1\n",
+                "m.obj:4: error: vertex index '+-1' is not a whole number"},
         Refusal{"coordinate_not_a_number", "v 0 0 0\nv 1 x 0\nv 0 1 0\nf 1 2 3\n",
-                "m.obj:2: error: coordinate 'x' is not a finite number"},
+                "m.obj:2: error: coordinate 'x' is not a finite decimal number"},
         Refusal{"coordinate_nan", "v 0 0 0\nv 1 0 nan\nv 0 1 0\nf 1 2 3\n",
-                "m.obj:2: error: coordinate 'nan' is not a finite number"},
+                "m.obj:2: error: coordinate 'nan' is not a finite decimal number"},
         Refusal{"coordinate_infinite", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n",
-                "m.obj:2: error: coordinate '1e999' is not a finite number"},
+                "m.obj:2: error: coordinate '1e999' is not a finite decimal number"},
+        // C's other ways to write a number are not OBJ's.
+        Refusal{"coordinate_in_hex", "v 0 0 0\nv 0x10 0 0\nv 0 1 0\nf 1 2 3\n",
+                "m.obj:2: error: coordinate '0x10' is not a finite decimal number"},
+        Refusal{"coordinate_infinity_spelt_out", "v 0 0 0\nv 1 0 0\nv 0 -Infinity 0\nf 1 2 3\n",
+                "m.obj:3: error: coordinate '-Infinity' is not a finite decimal number"},
         Refusal{"vertex_of_two", "v 0 0\n", "m.obj:1: error: a vertex needs three coordinates (x y z)"},
+        // Two statements run together on one line (by a CR that a program
+        // took for no ending at all) are not read as one.
+        Refusal{"vertex_then_a_word", "v 0 0 0 v 1 0 0\nv 0 1 0\nf 1 2 3\n",
+                "m.obj:1: error: 'v' after the vertex's x y z is not a number: a vertex is x y z, then a w or a "
+                "colour r g b"},
+        Refusal{"vertex_of_five_numbers", std::string(triangle) + "v 0 0 1 1 1\nf 1 2 3\n",
+                "m.obj:4: error: a vertex is x y z, then a w or a colour r g b: this one has 5 numbers"},
         Refusal{"no_face", std::string(triangle) + "l 1 2 3\n",
                 "m.obj: error: no face (f) in the file: there is nothing to draw"},
         Refusal{"empty", "", "m.obj: error: no face (f) in the file: there is nothing to draw"},
@@ -170,6 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "m.obj:4: warning: face 1 has a corner given twice: it has no area"},
         Warning{"corner_twice_by_position", std::string(triangle) + "v 1 0 0\nf 1 2 4\n",
                 "m.obj:5: warning: face 1 has a corner given twice: it has no area"},
+        // A square of area 4, padded: its shape is the polygon of the rest.
+        Warning{"corner_twice_in_a_row", "v 2 2 0\nv 0 2 0\nv 2 0 0\nv 0 0 0\nf 4 3 1 1 2\n",
+                "m.obj:5: warning: face 1 has a corner given twice in a row: it is read as a face of 4 corners"},
+        Warning{"last_corner_the_first", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nf 1 2 3 4 1\n",
+                "m.obj:5: warning: face 1 has a corner given twice in a row: it is read as a face of 4 corners"},
+        Warning{"corner_passed_twice", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv -1 0 0\nv 0 -1 0\nf 1 2 3 1 4 5\n",
+                "m.obj:6: warning: face 1 comes back to a corner it has passed: drawn as a fan from its first "
+                "corner, it joins none of its neighbours"},
         Warning{"on_one_line", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n",
                 "m.obj:4: warning: face 1's corners lie on one line: it has no area"},
         Warning{"not_flat", "v 0 0 0\nv 1 0 0\nv 1 1 0.5\nv 0 1 0\nf 1 2 3 4\n",
@@ -180,6 +216,45 @@ INSTANTIATE_TEST_SUITE_P(
         Warning{"unknown_statement", std::string(triangle) + "vp 0.5\nf 1 2 3\nvp 0.2\n",
                 "m.obj:4: warning: unknown statement 'vp' skipped"}),
     [](const ::testing::TestParamInfo<Warning>& info) { return std::string(info.param.what); });
+
+// Read whole and without a word, each face on the line an editor shows.
+struct Whole {
+    // cppcheck-suppress unusedStructMember
+    const char* what;
+    // cppcheck-suppress unusedStructMember
+    std::string text;
+    // cppcheck-suppress unusedStructMember
+    std::size_t vertices;
+    // cppcheck-suppress unusedStructMember
+    std::vector<int> faceLines;
+};
+
+class ObjWhole : public ::testing::TestWithParam<Whole> {};
+
+TEST_P(ObjWhole, ReadsEveryStatementOnItsLine)
+{
+    const obj::Model m = obj::read(GetParam().text);
+    EXPECT_TRUE(m.ok) << joined(m);
+    EXPECT_TRUE(m.diagnostics.empty()) << joined(m);
+    EXPECT_EQ(m.positions.size(), GetParam().vertices);
+    std::vector<int> faceLines;
+    for (const std::uint32_t f : m.faces) {
+        faceLines.push_back(m.elements[f].line);
+    }
+    EXPECT_EQ(faceLines, GetParam().faceLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObjWhole,
+    ::testing::Values(
+        // Some Windows editors start a file with one.
+        Whole{"byte_order_mark", modelFixture("byte-order-mark.obj"), 3, {4}},
+        // Old Mac programs end each line with a CR alone.
+        Whole{"cr_line_endings", modelFixture("cr-only.obj"), 4, {7, 8}},
+        Whole{"a_lone_cr_among_lfs", "v 0 0 0\nv 1 0 0\rv 0 1 0\r\nf 1 2 3\rf 3 2 1\n", 3, {4, 5}},
+        Whole{"a_comment_ending_in_a_backslash", modelFixture("comment-backslash.obj"), 4, {6, 7}},
+        Whole{"w_and_colours_after_a_vertex", "v 0 0 0 1\nv 1 0 0 1 0.5 0\nv 0 1 0 +1e0 .5 0.\nf 1 2 3\n", 3, {4}}),
+    [](const ::testing::TestParamInfo<Whole>& info) { return std::string(info.param.what); });
 
 TEST(ObjRead, ColoursComeFromMaterialsElseThePaletteAndLinesAreGreen)
 {
@@ -258,6 +333,56 @@ TEST(ObjRead, MaterialLibrariesAreReadOnlyFromTheModelsFolderOrBelow)
     for (const std::string name : {"/etc/passwd", "../m.mtl", "a/../../m.mtl", "..", "a\\..\\m.mtl", ""}) {
         EXPECT_FALSE(read(name).has_value()) << name;
     }
+}
+
+// A library is a regular file: a folder has no end, and a device may have
+// none (a pipe is tried by the tool's tests, where a wait would time out).
+TEST(ObjRead, MaterialLibrariesAreRegularFilesOnly)
+{
+    const TempDir dir;
+    std::ofstream(dir / "m.mtl") << "newmtl red\nKd 1 0 0\n";
+    ASSERT_EQ(mkdir((dir / "folder.mtl").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero.mtl").c_str()), 0);
+    ASSERT_EQ(symlink("m.mtl", (dir / "link.mtl").c_str()), 0);
+    const obj::MaterialReader read = obj::materialsBeside(dir / "m.obj");
+    EXPECT_EQ(read("m.mtl"), std::optional<std::string>("newmtl red\nKd 1 0 0\n"));
+    EXPECT_EQ(read("link.mtl"), read("m.mtl"));
+    for (const std::string name : {".", "folder.mtl", "zero.mtl"}) {
+        EXPECT_FALSE(read(name).has_value()) << name;
+    }
+    const obj::Model m = obj::read("mtllib . folder.mtl\nusemtl red\n" + std::string(triangle) + "f 1 2 3\n", read);
+    EXPECT_TRUE(m.ok);
+    EXPECT_EQ(joined(m), "m.obj:1: warning: cannot read the material library '.': default colours are used\n"
+                         "m.obj:1: warning: cannot read the material library 'folder.mtl': default colours are used\n"
+                         "m.obj:2: warning: unknown material 'red': default colours\n");
+}
+
+TEST(ObjRead, AFolderIsNotReadAsAFile)
+{
+    const TempDir dir;
+    std::string text = "untouched", error;
+    EXPECT_FALSE(obj::readFile(dir.path(), &text, &error));
+    EXPECT_EQ(error, "it is a folder, not a file");
+}
+
+// Each library is read once, however often (and however spelt) it is
+// named: a library named again adds nothing new.
+TEST(ObjRead, EachMaterialLibraryIsReadOnce)
+{
+    std::map<std::string, int> reads;
+    const obj::MaterialReader read = [&](const std::string& name) -> std::optional<std::string> {
+        ++reads[name];
+        return name == "gone.mtl" ? std::nullopt : std::optional<std::string>("newmtl red\nKd 1 0 0\n");
+    };
+    const obj::Model m = obj::read("mtllib m.mtl ./m.mtl\nmtllib .//m.mtl gone.mtl m.mtl\nmtllib gone.mtl\n"
+                                   "usemtl red\n" +
+                                       std::string(triangle) + "f 1 2 3\n",
+                                   read);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{"m.mtl", 1}, {"gone.mtl", 1}}));
+    EXPECT_EQ(joined(m), "m.obj:2: warning: cannot read the material library 'gone.mtl': default colours are used\n"
+                         "m.obj:3: warning: cannot read the material library 'gone.mtl': default colours are used\n");
+    ASSERT_EQ(m.faces.size(), 1u);
+    EXPECT_TRUE(m.elements[m.faces[0]].hasMaterial);
 }
 
 } // namespace
