@@ -1,6 +1,7 @@
 #include "winding.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numeric>
 
@@ -71,25 +72,28 @@ Analysis analyse(const obj::Model& m)
         return m.elements[m.faces[face]].count;
     };
 
-    // Every edge of every face that has no corner twice.
+    // Every edge of every face, but for the edge of no length from a corner
+    // to itself given again; a face left with fewer than three corners, or
+    // with a corner it comes back to, has none.
     std::vector<EdgeUse> uses;
     uses.reserve(m.corners.size());
-    std::vector<bool> open(faceCount, false); // has an edge no neighbour shares
+    std::vector<bool> open(faceCount, false); // has an edge that no other face uses
     std::vector<std::uint32_t> welded;
     for (std::uint32_t f = 0; f < faceCount; ++f) {
         const std::uint32_t n = count(f);
-        welded.resize(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            welded[i] = id[corner(f, i)];
-        }
-        std::sort(welded.begin(), welded.end());
-        if (std::adjacent_find(welded.begin(), welded.end()) != welded.end()) {
-            open[f] = true;
-            continue;
-        }
+        const auto first = static_cast<std::uint32_t>(uses.size());
+        welded.clear();
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
-            uses.push_back({std::min(a, b), std::max(a, b), f, i, a < b});
+            if (a != b) {
+                uses.push_back({std::min(a, b), std::max(a, b), f, i, a < b});
+                welded.push_back(a);
+            }
+        }
+        std::sort(welded.begin(), welded.end());
+        if (welded.size() < 3 || std::adjacent_find(welded.begin(), welded.end()) != welded.end()) {
+            uses.resize(first);
+            open[f] = true;
         }
     }
     std::sort(uses.begin(), uses.end(), [](const EdgeUse& a, const EdgeUse& b) {
@@ -111,23 +115,25 @@ Analysis analyse(const obj::Model& m)
             pairs.emplace_back(i, i + 1);
             ++start[uses[i].face + 1];
             ++start[uses[i + 1].face + 1];
+        } else if (std::all_of(uses.begin() + static_cast<std::ptrdiff_t>(i),
+                               uses.begin() + static_cast<std::ptrdiff_t>(j),
+                               [&](const EdgeUse& u) { return u.face == uses[i].face; })) {
+            // An edge of one face alone: the surface ends there.
+            open[uses[i].face] = true;
         } else {
-            for (std::size_t k = i; k < j; ++k) {
-                open[uses[k].face] = true;
+            // An edge of three faces or more (non-manifold) joins none of
+            // them, but the surface goes on across it: no part ends there.
+            ++out.nonManifoldEdges;
+            const EdgeUse& u = uses[i];
+            std::string faces;
+            for (std::size_t k = i; k < j && k < i + 4; ++k) {
+                faces += (k == i ? "" : ", ") + std::to_string(uses[k].face + 1);
             }
-            if (j - i >= 3) {
-                ++out.nonManifoldEdges;
-                const EdgeUse& u = uses[i];
-                std::string faces;
-                for (std::size_t k = i; k < j && k < i + 4; ++k) {
-                    faces += (k == i ? "" : ", ") + std::to_string(uses[k].face + 1);
-                }
-                faces += j - i > 4 ? ", ..." : "";
-                warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
-                             "the edge from vertex " + std::to_string(corner(u.face, u.corner) + 1) + " to vertex " +
-                                 std::to_string(corner(u.face, u.corner + 1) + 1) + " is used by " +
-                                 std::to_string(j - i) + " faces (" + faces + "): it joins none of them");
-            }
+            faces += j - i > 4 ? ", ..." : "";
+            warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
+                         "the edge from vertex " + std::to_string(corner(u.face, u.corner) + 1) + " to vertex " +
+                             std::to_string(corner(u.face, u.corner + 1) + 1) + " is used by " + std::to_string(j - i) +
+                             " faces (" + faces + "): it joins none of them");
         }
         i = j;
     }
@@ -203,26 +209,34 @@ Analysis analyse(const obj::Model& m)
             static_cast<std::uint32_t>(std::count_if(first, last, [&](std::uint32_t f) { return flip[f] != 0; }));
         bool turnFlipped = true; // keep the first face's winding
         if (part.closed) {
-            // The volume enclosed, from each face's fan of triangles, as the
-            // first face's winding has it; measured from one of its corners.
+            // The volume enclosed (six times it), from each face's fan of
+            // triangles, as the first face's winding has it; measured from
+            // one of its corners.
             const obj::Vec3& o = m.positions[corner(part.firstFace, 0)];
-            double volume = 0, extent = 0;
+            double volume = 0, magnitude = 0, terms = 0;
             for (const std::uint32_t* f = first; f != last; ++f) {
                 double v = 0;
                 const auto at = [&](std::uint32_t i) {
                     const obj::Vec3& q = m.positions[corner(*f, i)];
-                    extent = std::max({extent, std::abs(q.x - o.x), std::abs(q.y - o.y), std::abs(q.z - o.z)});
                     return obj::Vec3{q.x - o.x, q.y - o.y, q.z - o.z};
                 };
                 const obj::Vec3 a = at(0);
                 for (std::uint32_t i = 1; i + 1 < count(*f); ++i) {
                     const obj::Vec3 b = at(i), c = at(i + 1);
                     v += a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
+                    magnitude += std::abs(a.x) * (std::abs(b.y * c.z) + std::abs(b.z * c.y)) +
+                                 std::abs(a.y) * (std::abs(b.z * c.x) + std::abs(b.x * c.z)) +
+                                 std::abs(a.z) * (std::abs(b.x * c.y) + std::abs(b.y * c.x));
+                    terms += 1;
                 }
                 volume += flip[*f] ? -v : v;
             }
-            // Zero but for rounding: a sheet lying on itself, open after all.
-            if (std::abs(volume) <= 1e-9 * extent * extent * extent) {
+            // Zero but for rounding: a sheet lying on itself, open after
+            // all. The bound is the arithmetic's own (each product and sum
+            // rounds by at most one part in 2^53 of what it adds up), so it
+            // holds at any scale and any shape, however long and thin: past
+            // it, the volume's sign is the true one.
+            if (!(std::abs(volume) > (terms + 8) * DBL_EPSILON * magnitude)) {
                 part.closed = false;
             } else {
                 turnFlipped = volume > 0;
@@ -334,37 +348,54 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
     std::string out;
     out.reserve(text.size() + 16);
     std::size_t done = 0;
-    std::string statement;
-    std::vector<std::string_view> words;
+    std::vector<std::string_view> words, lineWords, endings;
+    std::vector<std::size_t> perLine; // how many of the words each of the statement's lines holds
     for (std::size_t f = 0; f < m.faces.size() && f < turn.size(); ++f) {
         if (!turn[f]) {
             continue;
         }
         const obj::Element& e = m.elements[m.faces[f]];
         out.append(text.substr(done, e.begin - done));
-        // The statement on one line: continuations joined by a space.
-        statement.clear();
-        const std::string_view s = text.substr(e.begin, e.end - e.begin);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\n' || s[i + 1] == '\r')) {
-                statement += ' ';
-                i += s[i + 1] == '\r' && i + 2 < s.size() && s[i + 2] == '\n' ? 2 : 1;
-                continue;
+        // The statement's words line by line (each continued line without
+        // its `\`), the endings between its lines, and the comment on its
+        // last line, if any (a comment ends a statement).
+        words.clear();
+        perLine.clear();
+        endings.clear();
+        std::string_view comment;
+        obj::Lines lines(text.substr(0, e.end), e.begin);
+        for (obj::Line l; lines.next(&l);) {
+            std::string_view content = text.substr(l.begin, l.contentEnd - l.begin);
+            if (l.ended) {
+                content.remove_suffix(1);
+                endings.push_back(text.substr(l.contentEnd, l.next - l.contentEnd));
+            } else if (const std::size_t hash = content.find('#'); hash != std::string_view::npos) {
+                comment = content.substr(hash);
             }
-            statement += s[i];
+            obj::splitWords(content, &lineWords);
+            words.insert(words.end(), lineWords.begin(), lineWords.end());
+            perLine.push_back(lineWords.size());
         }
-        // The corners, as words after the keyword, and the comment if any.
-        const std::size_t hash = statement.find('#');
-        obj::splitWords(statement, &words);
+        // Written back on as many lines, each with as many words: the
+        // lines after it keep their numbers.
         const auto n = static_cast<std::uint32_t>(words.size() - 1);
-        out += 'f';
-        for (std::uint32_t i = 0; i < n; ++i) {
-            out += ' ';
-            out.append(words[1 + turnedCorner(i, n)]);
+        std::uint32_t w = 0;
+        for (std::size_t k = 0; k < perLine.size(); ++k) {
+            for (std::size_t j = 0; j < perLine[k]; ++j, ++w) {
+                if (w == 0) {
+                    out += 'f';
+                } else {
+                    out += ' ';
+                    out.append(words[1 + turnedCorner(w - 1, n)]);
+                }
+            }
+            if (k < endings.size()) {
+                out.append(perLine[k] > 0 ? " \\" : "\\").append(endings[k]);
+            }
         }
-        if (hash != std::string::npos) {
+        if (!comment.empty()) {
             out += ' ';
-            out.append(std::string_view(statement).substr(hash));
+            out.append(comment);
         }
         done = e.end;
     }

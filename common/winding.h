@@ -4,17 +4,23 @@
 // The rule:
 //   - Vertices at exactly the same position count as one (exporters often
 //     write a vertex once for each face that uses it).
+//   - A corner given again right after itself (or a last corner where the
+//     first is) is one corner: the edge of no length between them is no
+//     edge. A face left with fewer than three corners, or that comes back
+//     to a corner it has passed, joins nothing.
 //   - Two faces are neighbours across an edge that exactly two faces use;
 //     they agree when they run along it in opposite directions. An edge
-//     used by three or more faces (non-manifold) joins none of them. A
-//     face with a corner given twice joins nothing.
+//     used by three or more faces (non-manifold) joins none of them, but
+//     the surface does not end there.
 //   - Faces joined through neighbours form a part. A part that cannot be
 //     made to agree everywhere is one-sided, like a Moebius strip: it is
 //     reported, and nothing in it is turned.
-//   - A closed part (no edge of its faces used by one face only) is wound
-//     so that its volume, worked out from its faces, is positive: its
-//     front sides face out. A closed part whose volume is zero (a flat
-//     sheet lying on itself) counts as open.
+//   - A closed part (no edge of its faces used by that face alone) is
+//     wound so that its volume, worked out from its faces, is positive:
+//     its front sides face out. A closed part whose volume is zero (a flat
+//     sheet lying on itself) counts as open; zero within what rounding
+//     could have made of the sum, which holds at any scale and for a part
+//     however long and thin.
 //   - An open part keeps whichever of its two consistent windings turns
 //     fewer faces; on a tie, the winding of its first face in the file.
 // Turning a face reverses its corners as the box's flips do: (v1, ..., vn)
@@ -68,8 +74,9 @@ std::string summary(const obj::Model& model, const Analysis& analysis);
 
 // The text with the faces marked in `turn` turned and every other byte as
 // it was. A turned face's statement is written as "f" and its corners
-// separated by single spaces (its comment, if any, after them), with the
-// ending its last line had.
+// separated by single spaces (its comment, if any, after them), on as many
+// lines as it had, each with as many of the corners and the ending it had
+// (a continued line ending in " \"): no line after it moves.
 std::string turned(std::string_view text, const obj::Model& model, const std::vector<bool>& turn);
 
 // The corners of a face of n corners in the order a turn gives them.

@@ -127,4 +127,51 @@ TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
     }
 }
 
+// A corner given twice in a row (as exporters that pad polygons write)
+// adds a triangle of no area to the fan that draws its face: nothing to
+// see. The polygon model draws the padded cube as it draws the cube, and
+// both renderers draw what it says.
+TEST(ModelSweep, ACornerGivenTwiceInARowAddsNothingToThePicture)
+{
+    const std::string plain = readText(std::string(testpaths::sourceDir) + "/docs/models/cube.obj");
+    int face = 0;
+    const std::string padded = eachLine(plain, [&](const std::string& line, std::string* to) {
+        const std::vector<std::string> w = wordsOf(line);
+        if (w.size() != 5 || w[0] != "f") {
+            *to += line + "\n";
+            return;
+        }
+        // The first corner twice, the third twice, or the first again at the end.
+        const int way = face++ % 3;
+        *to += "f " + w[1] + (way == 0 ? " " + w[1] : "") + " " + w[2] + " " + w[3] + (way == 1 ? " " + w[3] : "") +
+               " " + w[4] + (way == 2 ? " " + w[1] : "") + "\n";
+    });
+    const obj::Model read = obj::read(padded);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.diagnostics.size(), 6u) << "one warning for each padded face";
+    const mesh::Mesh model = mesh::fromObj(read, "padded.obj");
+    const meshmodel::Model expected = meshmodel::readObj(padded), unpadded = meshmodel::readObj(plain);
+    Settings none;
+    none.culling = Culling::None;
+    for (const Settings& settings : {Settings{}, none}) {
+        for (const float angle : {30.0f, 135.0f, 250.0f}) {
+            const meshmodel::Picture picture = meshmodel::predict(expected, 320, 240, angle, settings);
+            const meshmodel::Picture cube = meshmodel::predict(unpadded, 320, 240, angle, settings);
+            long differ = 0;
+            for (std::size_t i = 0; i < picture.colour.size(); ++i) {
+                const model::Rgb8 a = picture.colour[i], b = cube.colour[i];
+                differ += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0) << "pixels the padded faces change, at " << angle << " deg";
+            for (const Renderer renderer : {Renderer::Fixed, Renderer::Shader}) {
+                FrameParams frame{320, 240, angle, settings};
+                frame.model = &model;
+                const meshmodel::Verdict v = meshmodel::compare(picture, renderFrame(frame, renderer));
+                EXPECT_TRUE(v.ok()) << settingName(renderer) << " renderer at " << angle << " deg: " << v.wrong
+                                    << " pixels differ; first: " << v.first;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model_fixtures.h"
 #include "obj.h"
 #include "samples.h"
 #include "test_paths.h"
@@ -66,6 +67,11 @@ TEST_P(WindingRule, TurnsExactlyTheseFaces)
     const winding::Analysis a = winding::analyse(m);
     EXPECT_EQ(turnedFaces(a), GetParam().turned) << findings(a);
     EXPECT_EQ(winding::summary(m, a), GetParam().summary) << findings(a);
+    // The fixed file, checked again, needs nothing.
+    if (a.oneSided() == 0) {
+        const winding::Analysis again = winding::analyse(readOk(winding::turned(GetParam().text, m, a.turn)));
+        EXPECT_EQ(again.toTurn, 0u) << findings(again);
+    }
 }
 
 // Each seam (an edge along which two neighbours run the same way) is an
@@ -188,9 +194,24 @@ INSTANTIATE_TEST_SUITE_P(
              square + "f 1 2 3\nf 1 2 3\n",
              {2},
              "2 faces, 1 part (open), 1 face to turn"},
-        // A face with a corner twice joins nothing.
+        // A corner given twice in a row is one corner: the cube stays closed.
+        Case{"padded_faces_of_a_cube_inward",
+             modelFixture("padded-faces.obj"),
+             {1, 2, 3, 4, 5, 6},
+             "6 faces, 1 part (closed), 6 faces to turn"},
+        // The edge the cubes share joins no faces but opens neither.
+        Case{"cubes_welded_along_an_edge",
+             modelFixture("two-cubes-welded.obj"),
+             {7, 8, 9, 10, 11, 12},
+             "12 faces, 2 parts (closed: 1, 2), 6 faces to turn"},
+        // However thin, a closed part has a volume to judge it by.
+        Case{"long_thin_box_inward",
+             modelFixture("thin-box.obj"),
+             {1, 2, 3, 4, 5, 6},
+             "6 faces, 1 part (closed), 6 faces to turn"},
+        // A face that comes back to a corner joins nothing.
         Case{"corner_twice",
-             square + "f 1 2 3\nf 1 3 3 4\nf 1 4 3\n",
+             square + "f 1 2 3\nf 1 3 4 1 2\nf 1 4 3\n",
              {3},
              "3 faces, 2 parts (open: 1, 2), 1 face to turn"},
         Case{"moebius",
@@ -251,10 +272,12 @@ TEST(WindingFix, MovesWholeCornersAndKeepsEveryOtherByte)
     const winding::Analysis a = winding::analyse(m);
     ASSERT_EQ(turnedFaces(a), (std::vector<int>{2})) << findings(a);
     const std::string fixed = winding::turned(text, m, a.turn);
+    // A statement continued on several lines keeps as many, with as many
+    // corners on each: every line after it keeps its number.
     EXPECT_EQ(fixed, "# keep me\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 2 0 0\r\nvt 0 0\r\n"
                      "vn 0 0 1\r\n"
                      "f 1/1/1 2/1/1 3/1/1\r\n"
-                     "f 4//1 1//1 3//1 # the second\r\n"
+                     "f 4//1 \\\r\n 1//1 3//1 # the second\r\n"
                      "\r\n"
                      "f 2 5 3");
     // A last line with no ending keeps none.
@@ -264,12 +287,44 @@ TEST(WindingFix, MovesWholeCornersAndKeepsEveryOtherByte)
     EXPECT_EQ(lastTurned.substr(text.size() - 7), "f 5 2 3");
     // Turning is its own undoing.
     const obj::Model again = readOk(fixed);
+    ASSERT_EQ(again.faces.size(), 3u);
+    EXPECT_EQ(again.elements[again.faces[2]].line, m.elements[m.faces[2]].line);
     EXPECT_EQ(winding::turned(fixed, again, a.turn), "# keep me\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
                                                      "v 2 0 0\r\nvt 0 0\r\nvn 0 0 1\r\n"
                                                      "f 1/1/1 2/1/1 3/1/1\r\n"
-                                                     "f 1//1 4//1 3//1 # the second\r\n"
+                                                     "f 1//1 \\\r\n 4//1 3//1 # the second\r\n"
                                                      "\r\n"
                                                      "f 2 5 3");
+}
+
+// Endings of every kind stay as they were, a CR alone included, and so
+// does a byte order mark; so does a face with a corner given twice.
+TEST(WindingFix, KeepsEveryKindOfLineEndingAndTheByteOrderMark)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        int turned; // the face to turn, from 1
+        std::string fixed;
+    } cases[] = {
+        {"CR endings, a continuation", "v 0 0 0\rv 1 0 0\rv 1 1 0\rv 0 1 0\rv 2 0 0\rf 1 2 3\rf 1 \\\r4 3\rf 2 5 3\r",
+         2, "v 0 0 0\rv 1 0 0\rv 1 1 0\rv 0 1 0\rv 2 0 0\rf 1 2 3\rf 4 \\\r 1 3\rf 2 5 3\r"},
+        {"a byte order mark, the face to turn first",
+         "\xEF\xBB\xBF"
+         "f 1 4 3\nf 1 2 3\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 2 5 3\r\n",
+         1,
+         "\xEF\xBB\xBF"
+         "f 4 1 3\nf 1 2 3\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 2 5 3\r\n"},
+        {"a corner given twice in a row", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 1 4 3\nf 2 1 4\n", 2,
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 4 1 1 3\nf 2 1 4\n"},
+    };
+    for (const auto& c : cases) {
+        const obj::Model m = obj::read(c.text);
+        ASSERT_TRUE(m.ok) << c.what;
+        const winding::Analysis a = winding::analyse(m);
+        EXPECT_EQ(turnedFaces(a), std::vector<int>{c.turned}) << c.what << "\n" << findings(a);
+        EXPECT_EQ(winding::turned(c.text, m, a.turn), c.fixed) << c.what;
+    }
 }
 
 // Lines of two texts that differ, by number from 1.
