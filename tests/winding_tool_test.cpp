@@ -39,13 +39,9 @@ void spit(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs the tool with the arguments given (no shell characters in them).
-Result winding(const TempDir& dir, const std::vector<std::string>& args)
+// Runs a shell command, its stderr kept in the folder given.
+Result shell(const TempDir& dir, std::string command)
 {
-    std::string command = std::string(testpaths::winding);
-    for (const std::string& a : args) {
-        command += " '" + a + "'";
-    }
     command += " 2>'" + dir / "stderr" + "'";
     Result r;
     FILE* pipe = popen(command.c_str(), "r");
@@ -60,6 +56,22 @@ Result winding(const TempDir& dir, const std::vector<std::string>& args)
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = slurp(dir / "stderr");
     return r;
+}
+
+// The tool with the arguments given (no shell characters in them), as a
+// command; then run.
+std::string windingCommand(const std::vector<std::string>& args)
+{
+    std::string command = std::string(testpaths::winding);
+    for (const std::string& a : args) {
+        command += " '" + a + "'";
+    }
+    return command;
+}
+
+Result winding(const TempDir& dir, const std::vector<std::string>& args)
+{
+    return shell(dir, windingCommand(args));
 }
 
 TEST(WindingTool, ReportsFacesToTurnAndExitsAsDiffDoes)
@@ -162,6 +174,64 @@ TEST(WindingTool, FixWritesTheTurnedFileAndNeverOverTheInputUnasked)
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fixed.obj", "split.obj", "stderr"}));
+}
+
+// A model comes from anything that streams, a pipe too; a folder is not a
+// model; a material library is read only from a regular file (a pipe
+// would wait for a writer for ever, a folder has no end).
+TEST(WindingTool, ReadsAModelFromAPipeAndLibrariesOnlyFromFiles)
+{
+    TempDir dir;
+    spit(dir / "split.obj", samples::toObj(samples::splitWrong(samples::cube())));
+    Result r = shell(dir, "cat '" + dir / "split.obj" + "' | " + windingCommand({"/dev/stdin"}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("\n/dev/stdin: 12 faces, 1 part (closed), 6 faces to turn\n"), std::string::npos) << r.out;
+
+    r = winding(dir, {dir.path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quelvor-winding: cannot read " + dir.path() + ": it is a folder, not a file\n");
+
+    ASSERT_EQ(mkfifo((dir / "pipe.mtl").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.mtl");
+    spit(dir / "cube.obj", "mtllib pipe.mtl folder.mtl\n" + samples::toObj(samples::cube()));
+    r = shell(dir, "timeout 20 " + windingCommand({dir / "cube.obj"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string warnings =
+        dir / "cube.obj" + ":1: warning: cannot read the material library 'pipe.mtl': default colours are used\n" +
+        dir / "cube.obj" + ":1: warning: cannot read the material library 'folder.mtl': default colours are used\n";
+    EXPECT_EQ(r.out.rfind(warnings, 0), 0u) << r.out;
+}
+
+// --fix writes through a symbolic link into the file it leads to, and a
+// file it replaces keeps its permissions.
+TEST(WindingTool, FixWritesThroughALinkAndKeepsTheFilesMode)
+{
+    TempDir dir;
+    const std::string broken = samples::toObj(samples::splitWrong(samples::cube()));
+    spit(dir / "model.obj", broken);
+    ASSERT_EQ(chmod((dir / "model.obj").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("model.obj", (dir / "link.obj").c_str()), 0);
+    Result r = winding(dir, {dir / "link.obj", "--fix", dir / "fixed.obj"});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::string fixed = slurp(dir / "fixed.obj");
+    ASSERT_NE(fixed, broken);
+
+    r = winding(dir, {dir / "link.obj", "--fix", dir / "link.obj", "--overwrite"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    struct stat link {};
+    ASSERT_EQ(lstat((dir / "link.obj").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(slurp(dir / "model.obj"), fixed);
+    struct stat model {};
+    ASSERT_EQ(stat((dir / "model.obj").c_str(), &model), 0);
+    EXPECT_EQ(model.st_mode & 07777, 0600u);
+
+    // A new file gets the permissions the user's umask gives.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat made {};
+    ASSERT_EQ(stat((dir / "fixed.obj").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
 }
 
 // The page has no terminal: it opens a model through modelreport and shows

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "obj.h"
@@ -47,10 +48,73 @@ bool sameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Writes `text` to `path` whole or not at all: into a new file beside it,
-// then renamed over it.
-bool writeWhole(const std::string& path, const std::string& text, std::string* error)
+// The file a path leads to through symbolic links, whether or not it is
+// there yet; false for a loop of links.
+bool followLinks(std::string* path)
 {
+    namespace fs = std::filesystem;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code failed;
+        if (!fs::is_symlink(fs::symlink_status(*path, failed))) {
+            return true;
+        }
+        const fs::path target = fs::read_symlink(*path, failed);
+        if (failed) {
+            return true;
+        }
+        *path = (target.is_absolute() ? target : fs::path(*path).parent_path() / target).string();
+    }
+    return false;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes `text` to `path` whole or not at all: into a new file beside the
+// file the path leads to (through symbolic links, which stay as they are),
+// then renamed over it. The new file keeps the old one's permissions; a
+// file that was not there gets those a file made by the user would. What
+// is not a regular file (a pipe, a terminal, /dev/null) is written into.
+bool writeWhole(std::string path, const std::string& text, std::string* error)
+{
+    struct stat old {};
+    const bool existed = stat(path.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) {
+        *error = std::strerror(EISDIR);
+        return false;
+    }
+    if (existed && !S_ISREG(old.st_mode)) {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || !writeAll(fd, text)) {
+            *error = std::strerror(errno);
+            if (fd >= 0) {
+                close(fd);
+            }
+            return false;
+        }
+        if (close(fd) != 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (!followLinks(&path)) {
+        *error = std::strerror(ELOOP);
+        return false;
+    }
     const std::size_t slash = path.rfind('/');
     std::string pattern =
         (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".quelvor-winding-XXXXXX";
@@ -59,29 +123,19 @@ bool writeWhole(const std::string& path, const std::string& text, std::string* e
         *error = std::strerror(errno);
         return false;
     }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            *error = std::strerror(errno);
-            close(fd);
-            unlink(pattern.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+    mode_t mode = old.st_mode & 07777;
+    if (!existed) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
     }
-    // The new file gets the permissions a file made by the user would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0 || close(fd) != 0) {
+    if (!writeAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) {
         *error = std::strerror(errno);
+        close(fd);
         unlink(pattern.c_str());
         return false;
     }
-    if (rename(pattern.c_str(), path.c_str()) != 0) {
+    if (close(fd) != 0 || rename(pattern.c_str(), path.c_str()) != 0) {
         *error = std::strerror(errno);
         unlink(pattern.c_str());
         return false;
