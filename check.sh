@@ -7,10 +7,13 @@
 #     compile commands), and the suite run in it, its sweeps at every 16th
 #     frame: every path under the sanitizers, while ./test.sh judges every
 #     frame;
+#   - quelvor-winding of that build over every sample model and test model,
+#     and over the file it fixes from each;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
 #   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer),
-#     beside the next two steps;
+#     from the sample and test models with a dictionary of OBJ's words and
+#     of boundary numbers, beside the next two steps;
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
@@ -81,6 +84,25 @@ dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
   with_display ctest --output-on-failure --timeout 900 -j 2 -LE 'soak|wine|web|committed-page') ||
   fail_tests build-asan "the suite failed under the sanitizers"
 
+step "quelvor-winding under the sanitizers over every sample model and test model"
+# Each read, checked and fixed, and the fixed file checked and fixed again:
+# exit status 0, 1 or 2 (the test models made to be refused), never a
+# sanitizer's report.
+winding_asan() { # MODEL FIXED
+  ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86 \
+    build-asan/winding/quelvor-winding "$1" --fix "$2" >/dev/null 2>build-asan/winding.err
+  local status=$?
+  [ "$status" -le 2 ] || { cat build-asan/winding.err; fail "quelvor-winding failed on $1 under the sanitizers"; }
+}
+models=0
+for model in docs/models/*.obj tests/models/*.obj; do
+  rm -f build-asan/fixed.obj
+  winding_asan "$model" build-asan/fixed.obj
+  [ ! -f build-asan/fixed.obj ] || winding_asan build-asan/fixed.obj build-asan/fixed-again.obj
+  models=$((models + 1))
+done
+echo "$models models, each read, checked and fixed, and the fixed file again"
+
 step "fault trials: every planted fault caught by a sweep"
 scripts/fault-trials.sh || fail "a planted fault was not caught (see above)"
 
@@ -94,13 +116,15 @@ build_preset default >/dev/null || fail "the build failed"
 # The fuzzer runs for a set time on one core whatever runs beside it, so it
 # runs beside the Windows build and the package (which wait on wine, dpkg
 # and apt-get more than they compute), not alone. Seeded with the sample
-# models; libFuzzer stops at the first crash, leak or broken promise and
+# models and the test models, with the words and boundary numbers of
+# tests/fuzz/obj.dict; libFuzzer stops at the first crash, leak or broken promise and
 # leaves the input that caused it in build-asan/fuzz/.
 fuzz_name="fuzzing: the OBJ reader and the winding fix for half a minute, beside the next two steps"
 fuzz_began=$(now_ms)
-rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj build-asan/fuzz/corpus/
+rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj tests/models/*.obj build-asan/fuzz/corpus/
 (cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -print_final_stats=1 corpus \
+  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -dict=../../tests/fuzz/obj.dict \
+  -print_final_stats=1 corpus \
   >fuzz.log 2>&1; echo $? >status; now_ms >ended) &
 fuzz_pid=$!
 trap 'pkill -P "$fuzz_pid" 2>/dev/null; steps_done' EXIT

@@ -2,15 +2,19 @@
 // whatever the bytes, reading never reads past them or crashes, and on a
 // model that reads without errors the fix holds to its promises: the fixed
 // text reads as the same model with exactly the faces to turn turned, on
-// the same lines, and turning them back and forth changes nothing more.
+// the same lines, and turning them back and forth changes nothing more;
+// and the mesh the renderers draw from it names only its own points.
 //
-//   ./check.sh builds it in the sanitizer build and runs it for a minute.
+//   ./check.sh builds it in the sanitizer build and runs it for half a
+//   minute, from the sample models and tests/models/, with the words and
+//   boundary numbers of tests/fuzz/obj.dict.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "mesh.h"
 #include "obj.h"
 #include "winding.h"
 
@@ -29,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const winding::Analysis a = winding::analyse(m);
     (void)winding::summary(m, a);
+    const mesh::Mesh drawn = mesh::fromAnalysed(m, a, "f.obj");
+    for (const std::uint32_t c : drawn.corners) {
+        if (c >= drawn.points.size()) {
+            std::abort();
+        }
+    }
+    for (const auto& [from, to] : drawn.seams) {
+        if (from >= drawn.points.size() || to >= drawn.points.size()) {
+            std::abort();
+        }
+    }
     const std::string fixed = winding::turned(text, m, a.turn);
     const obj::Model again = obj::read(fixed, {});
     if (!again.ok || again.faces.size() != m.faces.size() || again.positions.size() != m.positions.size()) {
