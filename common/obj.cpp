@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -180,10 +181,14 @@ std::string indexText(std::string_view word)
     return word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
 }
 
-// Material libraries: newmtl NAME, then its Kd r g b.
+// A material: defined in a library by newmtl NAME (then its Kd r g b), or
+// named by usemtl, or both.
 struct Material {
+    const std::string* name = nullptr;
     Colour colour;
     bool hasColour = false;
+    bool defined = false;
+    int usedAt = 0; // the first usemtl line that names it; 0: none
 };
 
 } // namespace
@@ -290,17 +295,16 @@ private:
         long long index;
     };
     std::vector<Forward> forward_;
-    // Materials by name; the names usemtl gives, in the order first given,
-    // with the line; and each element's material (-1: none).
-    std::unordered_map<std::string, Material> materials_;
-    std::unordered_map<std::string, int> materialIndex_;
-    std::vector<std::pair<std::string, int>> materialNames_;
+    // The materials, in the order first defined or named, and their
+    // numbers by name; each element's material (-1: none).
+    std::vector<Material> materials_;
+    std::unordered_map<std::string, std::size_t> materialByName_;
     std::vector<int> elementMaterial_;
     int currentMaterial_ = -1;
     // The libraries named (by their names with "./" and doubled slashes
-    // taken out), and whether each could be read: each is read once,
-    // however often it is named.
-    std::unordered_map<std::string, bool> librariesRead_;
+    // taken out), and whether each could be read (1) or not (0): each is
+    // read once, however often it is named.
+    std::unordered_map<std::string, std::size_t> librariesRead_;
     std::vector<std::string_view> words_;
     std::string joined_;
     std::set<std::string> unknownKinds_;
@@ -584,12 +588,20 @@ private:
             currentMaterial_ = -1;
             return;
         }
-        const auto [at, added] =
-            materialIndex_.emplace(std::string(words_[1]), static_cast<int>(materialNames_.size()));
+        const std::size_t m = material(std::string(words_[1]));
+        materials_[m].usedAt = materials_[m].usedAt > 0 ? materials_[m].usedAt : line;
+        currentMaterial_ = static_cast<int>(m);
+    }
+
+    // The number of the material of that name, made when first named.
+    std::size_t material(const std::string& name)
+    {
+        const auto [at, added] = materialByName_.emplace(name, materials_.size());
         if (added) {
-            materialNames_.emplace_back(at->first, line);
+            materials_.emplace_back();
+            materials_.back().name = &at->first;
         }
-        currentMaterial_ = at->second;
+        return at->second;
     }
 
     // A library's name as a key: the same file however it is spelt with
@@ -611,9 +623,10 @@ private:
 
     void library(const std::string& name, int line)
     {
-        const auto [known, added] = librariesRead_.emplace(libraryKey(name), false);
+        const std::string key = libraryKey(name);
+        const auto [known, added] = librariesRead_.emplace(key, std::size_t{0});
         if (!added) {
-            if (!known->second) {
+            if (known->second == 0) {
                 missingLibrary(name, line);
             }
             return; // its materials are known already
@@ -623,8 +636,8 @@ private:
             missingLibrary(name, line);
             return;
         }
-        known->second = true;
-        std::string current;
+        known->second = 1;
+        std::size_t current = SIZE_MAX; // the material being defined, by number
         int mtlLine = 0;
         std::vector<std::string_view> words;
         Lines lines(*text, textStart(*text));
@@ -632,9 +645,9 @@ private:
             ++mtlLine;
             splitWords(std::string_view(*text).substr(l.begin, l.contentEnd - l.begin), &words);
             if (words.size() >= 2 && words[0] == "newmtl") {
-                current = std::string(words[1]);
-                materials_[current];
-            } else if (!words.empty() && words[0] == "Kd" && !current.empty()) {
+                current = material(std::string(words[1]));
+                materials_[current].defined = true;
+            } else if (!words.empty() && words[0] == "Kd" && current != SIZE_MAX) {
                 std::optional<double> rgb[3];
                 for (int i = 0; i < 3; ++i) {
                     rgb[i] = static_cast<std::size_t>(i) + 1 < words.size()
@@ -644,13 +657,14 @@ private:
                 if (!rgb[0] || !rgb[1] || !rgb[2]) {
                     warning("bad Kd", line,
                             inQuotes(name) + " line " + std::to_string(mtlLine) + ": Kd is not three numbers (" +
-                                inQuotes(current) + " keeps the default colours)");
+                                inQuotes(*materials_[current].name) + " keeps the default colours)");
                     continue;
                 }
                 const auto level = [](double v) {
                     return static_cast<float>(std::clamp(v, 0.0, 1.0));
                 };
-                materials_[current] = {{level(*rgb[0]), level(*rgb[1]), level(*rgb[2])}, true};
+                materials_[current].colour = {level(*rgb[0]), level(*rgb[1]), level(*rgb[2])};
+                materials_[current].hasColour = true;
             }
         }
     }
@@ -678,24 +692,17 @@ private:
 
     void colourElements()
     {
-        // Each material named by usemtl looked up once.
-        std::vector<const Material*> coloured(materialNames_.size(), nullptr);
-        for (std::size_t m = 0; m < materialNames_.size(); ++m) {
-            const auto& [name, line] = materialNames_[m];
-            const auto found = materials_.find(name);
-            if (found == materials_.end()) {
-                warning("unknown material", line, "unknown material " + inQuotes(name) + ": default colours");
-            } else if (found->second.hasColour) {
-                coloured[m] = &found->second;
+        for (const Material& m : materials_) {
+            if (m.usedAt > 0 && !m.defined) {
+                warning("unknown material", m.usedAt, "unknown material " + inQuotes(*m.name) + ": default colours");
             }
         }
         std::size_t face = 0;
         for (std::size_t i = 0; i < model_.elements.size(); ++i) {
             Element& e = model_.elements[i];
             const int m = elementMaterial_[i];
-            const Material* material = m >= 0 ? coloured[static_cast<std::size_t>(m)] : nullptr;
-            if (material) {
-                e.colour = material->colour;
+            if (m >= 0 && materials_[static_cast<std::size_t>(m)].hasColour) {
+                e.colour = materials_[static_cast<std::size_t>(m)].colour;
                 e.hasMaterial = true;
             } else {
                 e.colour = e.kind == Kind::Face ? paletteColour(face) : lineColour;
