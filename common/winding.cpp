@@ -348,40 +348,33 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
     std::string out;
     out.reserve(text.size() + 16);
     std::size_t done = 0;
-    std::vector<std::string_view> words, lineWords, endings;
-    std::vector<std::size_t> perLine; // how many of the words each of the statement's lines holds
+    std::vector<std::string_view> words, lineWords;
     for (std::size_t f = 0; f < m.faces.size() && f < turn.size(); ++f) {
         if (!turn[f]) {
             continue;
         }
         const obj::Element& e = m.elements[m.faces[f]];
         out.append(text.substr(done, e.begin - done));
-        // The statement's words line by line (each continued line without
-        // its `\`), the endings between its lines, and the comment on its
-        // last line, if any (a comment ends a statement).
+        // A line of the statement, without the `\` that continues it.
+        const auto content = [&](const obj::Line& l) {
+            return text.substr(l.begin, l.contentEnd - l.begin - (l.ended ? 1 : 0));
+        };
         words.clear();
-        perLine.clear();
-        endings.clear();
-        std::string_view comment;
         obj::Lines lines(text.substr(0, e.end), e.begin);
         for (obj::Line l; lines.next(&l);) {
-            std::string_view content = text.substr(l.begin, l.contentEnd - l.begin);
-            if (l.ended) {
-                content.remove_suffix(1);
-                endings.push_back(text.substr(l.contentEnd, l.next - l.contentEnd));
-            } else if (const std::size_t hash = content.find('#'); hash != std::string_view::npos) {
-                comment = content.substr(hash);
-            }
-            obj::splitWords(content, &lineWords);
+            obj::splitWords(content(l), &lineWords);
             words.insert(words.end(), lineWords.begin(), lineWords.end());
-            perLine.push_back(lineWords.size());
         }
-        // Written back on as many lines, each with as many words: the
-        // lines after it keep their numbers.
+        // Written back on as many lines, each with as many words and its
+        // ending, so that the lines after it keep their numbers. Only the
+        // last line can hold a comment: a comment ends a statement.
         const auto n = static_cast<std::uint32_t>(words.size() - 1);
         std::uint32_t w = 0;
-        for (std::size_t k = 0; k < perLine.size(); ++k) {
-            for (std::size_t j = 0; j < perLine[k]; ++j, ++w) {
+        obj::Lines again(text.substr(0, e.end), e.begin);
+        for (obj::Line l; again.next(&l);) {
+            const std::string_view line = content(l);
+            obj::splitWords(line, &lineWords);
+            for (std::size_t j = 0; j < lineWords.size(); ++j, ++w) {
                 if (w == 0) {
                     out += 'f';
                 } else {
@@ -389,13 +382,12 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
                     out.append(words[1 + turnedCorner(w - 1, n)]);
                 }
             }
-            if (k < endings.size()) {
-                out.append(perLine[k] > 0 ? " \\" : "\\").append(endings[k]);
+            if (l.ended) {
+                out.append(lineWords.empty() ? "\\" : " \\").append(text.substr(l.contentEnd, l.next - l.contentEnd));
+            } else if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+                out += ' ';
+                out.append(line.substr(hash));
             }
-        }
-        if (!comment.empty()) {
-            out += ' ';
-            out.append(comment);
         }
         done = e.end;
     }
