@@ -76,6 +76,11 @@ bool Lines::next(Line* line)
     return true;
 }
 
+bool continues(std::string_view content, const Line& line)
+{
+    return line.ended && !content.empty() && content.back() == '\\' && content.find('#') == std::string_view::npos;
+}
+
 std::size_t textStart(std::string_view text)
 {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -372,9 +377,7 @@ private:
         model_.corners.reserve(corners);
     }
 
-    // Each statement, its `\` continuations joined to it with a space. A
-    // `\` that ends a comment continues nothing: it is part of the comment
-    // (a Windows path, say).
+    // Each statement, its `\` continuations joined to it with a space.
     void statements()
     {
         reserve();
@@ -386,8 +389,7 @@ private:
             joined_.clear();
             for (bool continued = false;; ++line) {
                 const std::string_view content = text_.substr(l.begin, l.contentEnd - l.begin);
-                const bool more = l.ended && !content.empty() && content.back() == '\\' &&
-                                  content.find('#') == std::string_view::npos;
+                const bool more = continues(content, l);
                 if (!more && !continued) {
                     statement(content, firstLine, begin, l.contentEnd);
                     break;

@@ -146,6 +146,11 @@ private:
     std::size_t nextOf(char c, std::size_t* cached);
 };
 
+// Whether a line (its content as given) continues its statement on the
+// next: it ends in `\`, has an ending, and holds no comment (a `\` that ends
+// a comment, a Windows path say, is part of it).
+bool continues(std::string_view content, const Line& line);
+
 // Where the text's first line starts: after a UTF-8 byte order mark, if
 // there is one.
 std::size_t textStart(std::string_view text);

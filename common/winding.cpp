@@ -355,24 +355,30 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
         }
         const obj::Element& e = m.elements[m.faces[f]];
         out.append(text.substr(done, e.begin - done));
-        // A line of the statement, without the `\` that continues it.
-        const auto content = [&](const obj::Line& l) {
-            return text.substr(l.begin, l.contentEnd - l.begin - (l.ended ? 1 : 0));
+        // Each line of the statement, without the `\` that continues it
+        // (the last continues only when nothing followed it in the file).
+        const auto eachLine = [&](const auto& visit) {
+            obj::Lines lines(text, e.begin);
+            for (obj::Line l; lines.next(&l);) {
+                const std::string_view line = text.substr(l.begin, l.contentEnd - l.begin);
+                const bool more = obj::continues(line, l);
+                visit(l, more ? line.substr(0, line.size() - 1) : line, more);
+                if (l.contentEnd >= e.end) {
+                    break;
+                }
+            }
         };
         words.clear();
-        obj::Lines lines(text.substr(0, e.end), e.begin);
-        for (obj::Line l; lines.next(&l);) {
-            obj::splitWords(content(l), &lineWords);
+        eachLine([&](const obj::Line&, std::string_view line, bool) {
+            obj::splitWords(line, &lineWords);
             words.insert(words.end(), lineWords.begin(), lineWords.end());
-        }
+        });
         // Written back on as many lines, each with as many words and its
         // ending, so that the lines after it keep their numbers. Only the
         // last line can hold a comment: a comment ends a statement.
         const auto n = static_cast<std::uint32_t>(words.size() - 1);
         std::uint32_t w = 0;
-        obj::Lines again(text.substr(0, e.end), e.begin);
-        for (obj::Line l; again.next(&l);) {
-            const std::string_view line = content(l);
+        eachLine([&](const obj::Line& l, std::string_view line, bool more) {
             obj::splitWords(line, &lineWords);
             for (std::size_t j = 0; j < lineWords.size(); ++j, ++w) {
                 if (w == 0) {
@@ -382,13 +388,15 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
                     out.append(words[1 + turnedCorner(w - 1, n)]);
                 }
             }
-            if (l.ended) {
-                out.append(lineWords.empty() ? "\\" : " \\").append(text.substr(l.contentEnd, l.next - l.contentEnd));
+            if (more) {
+                out.append(lineWords.empty() ? "\\" : " \\");
+                out.append(l.contentEnd < e.end ? text.substr(l.contentEnd, l.next - l.contentEnd)
+                                                : std::string_view());
             } else if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
                 out += ' ';
                 out.append(line.substr(hash));
             }
-        }
+        });
         done = e.end;
     }
     out.append(text.substr(done));

@@ -315,6 +315,8 @@ TEST(WindingFix, KeepsEveryKindOfLineEndingAndTheByteOrderMark)
          1,
          "\xEF\xBB\xBF"
          "f 4 1 3\nf 1 2 3\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 2 5 3\r\n"},
+        {"a continuation with nothing after it", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 4 3 \\\n", 2,
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 4 1 3 \\\n"},
         {"a corner given twice in a row", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 1 4 3\nf 2 1 4\n", 2,
          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 4 1 1 3\nf 2 1 4\n"},
     };
