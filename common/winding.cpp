@@ -357,8 +357,11 @@ std::string turned(std::string_view text, const obj::Model& m, const std::vector
         out.append(text.substr(done, e.begin - done));
         // Each line of the statement, without the `\` that continues it
         // (the last continues only when nothing followed it in the file).
+        // The lines are looked for in the statement and its ending alone,
+        // not in the whole rest of the file, every time.
+        const std::string_view upToItsEnding = text.substr(0, e.end + 2);
         const auto eachLine = [&](const auto& visit) {
-            obj::Lines lines(text, e.begin);
+            obj::Lines lines(upToItsEnding, e.begin);
             for (obj::Line l; lines.next(&l);) {
                 const std::string_view line = text.substr(l.begin, l.contentEnd - l.begin);
                 const bool more = obj::continues(line, l);
