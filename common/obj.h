@@ -8,8 +8,9 @@
 // 0, not a whole number or out of range, a relative index before the first
 // vertex, a face of fewer than 3 corners, a coordinate that is not a finite
 // decimal number, words after a vertex's x y z that are not its w or its
-// colour, no face at all, or bytes that are not text. What can still be
-// drawn is accepted with a warning.
+// colour, no face at all, bytes that are not text, or 2 GiB of them or
+// more (every count then fits its type). What can still be drawn is
+// accepted with a warning.
 //
 // Lines end with LF, CRLF or a lone CR (as old Mac programs wrote them);
 // a UTF-8 byte order mark at the start is skipped.
