@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the explorer as one self-contained web page, build-web/quelvor.html:
 # the explorer's state, the shader renderer and the model reader compiled to
-# wasm with Emscripten for WebGL 2, inlined (the wasm gzipped) with the
-# page's HTML, CSS and JavaScript.
+# wasm with Emscripten for WebGL 2, inlined (the wasm gzipped with zopfli,
+# the JavaScript minified with terser) with the page's HTML and CSS, under a
+# Content-Security-Policy of its own (scripts/inline-page.py).
 # It opens from disk (file://), from any web server and inside an iframe.
 #
 # Installs what is missing (apt-get, through sudo when not root). Debian's
@@ -14,11 +15,11 @@ cd "$(dirname "$0")" || exit 1
 
 fail() { echo "build-web.sh: $*" >&2; exit 1; }
 
-need_packages "the web page" emscripten cmake make python3 ||
-  fail "could not install Emscripten (package emscripten), cmake, make or python3"
+need_packages "the web page" emscripten cmake make python3 zopfli terser ||
+  fail "could not install Emscripten (package emscripten), cmake, make, python3, zopfli or terser"
 command -v emcmake >/dev/null 2>&1 || fail "emcmake (from Emscripten) is not on the PATH"
 # Debian's emcc runs its optimiser under node and finds Debian's acorn
-# module there only.
+# module there only; Debian's terser finds its modules there too.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 out=build-web
@@ -26,13 +27,25 @@ mkdir -p "$out"
 werror=OFF
 if [ "${QUELVOR_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
 # Small rather than fast: the page carries the engine. (wasm has no fused
-# multiply-add, so the pictures are the same at any optimisation.)
-emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG -flto" \
+# multiply-add, so the pictures are the same at any optimisation.) Nothing
+# here catches an exception or asks a type its name: a failed allocation
+# aborts, and page.js says so in words.
+emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG -flto -fno-exceptions -fno-rtti" \
   -DQUELVOR_WERROR="$werror" >"$out/build.log" 2>&1 ||
   fail "could not configure the wasm build (see $out/build.log)"
 cmake --build "$out/cmake" -j "$(nproc 2>/dev/null || echo 2)" >>"$out/build.log" 2>&1 ||
   { grep -E 'error' "$out/build.log" | head -n 20 >&2; fail "the wasm build failed (see $out/build.log)"; }
-python3 scripts/inline-page.py web/page.html "$out/cmake/web/quelvor.js" "$out/cmake/web/quelvor.wasm" \
-  "$out/quelvor.html" ||
+engine=$out/cmake/web
+terser "$engine/quelvor.js" --compress --mangle --output "$out/quelvor.min.js" &&
+  terser web/page.js --compress --mangle --output "$out/page.min.js" ||
+  fail "terser could not minify the page's JavaScript"
+# zopfli writes gzip's format, a few per cent smaller than gzip -9, and no
+# time stamp: the same engine gives the same page.
+zopfli -c "$engine/quelvor.wasm" >"$out/quelvor.wasm.gz" || fail "zopfli could not compress the wasm"
+python3 scripts/inline-page.py web/page.html web/page.css "$out/quelvor.min.js" "$out/quelvor.wasm.gz" \
+  "$out/page.min.js" "$out/quelvor.html" >"$out/policy.txt" ||
   fail "could not write the page"
+echo "build-web.sh: $(wc -c <"$out/quelvor.html") bytes; its Content-Security-Policy (also in $out/policy.txt):"
+echo "  $(cat "$out/policy.txt")"
 echo "$PWD/$out/quelvor.html"

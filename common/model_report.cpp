@@ -5,36 +5,52 @@
 
 namespace modelreport {
 
-Report open(const std::string& text, const std::string& name, const obj::MaterialReader& readMaterials,
-            mesh::Mesh* mesh)
+void read(Opening* o, std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials)
 {
-    Report r;
+    Report& r = o->report;
     r.name = name;
-    const obj::Model model = obj::read(text, readMaterials);
-    r.findings = model.diagnostics;
-    for (const obj::Diagnostic& d : model.diagnostics) {
+    o->model = obj::read(text, readMaterials);
+    r.findings = o->model.diagnostics;
+    for (const obj::Diagnostic& d : o->model.diagnostics) {
         r.lines.push_back(obj::format(name, d));
     }
-    if (!model.ok) {
-        return r;
-    }
-    r.ok = true;
-    winding::Analysis analysis = winding::analyse(model);
-    for (const obj::Diagnostic& d : analysis.findings) {
-        r.lines.push_back(obj::format(name, d));
+    r.ok = o->model.ok;
+}
+
+void analyse(Opening* o)
+{
+    Report& r = o->report;
+    const obj::Model& model = o->model;
+    o->analysis = winding::analyse(model);
+    for (const obj::Diagnostic& d : o->analysis.findings) {
+        r.lines.push_back(obj::format(r.name, d));
         r.findings.push_back(d);
     }
-    r.lines.push_back(name + ": " + winding::summary(model, analysis));
+    r.lines.push_back(r.name + ": " + winding::summary(model, o->analysis));
     r.faces = static_cast<std::uint32_t>(model.faces.size());
-    r.parts = analysis.parts;
+    r.parts = o->analysis.parts;
     for (std::size_t f = 0; f < model.faces.size(); ++f) {
-        if (analysis.turn[f]) {
+        if (o->analysis.turn[f]) {
             r.turnLines.push_back(model.elements[model.faces[f]].line);
         }
     }
-    r.fixed = winding::turned(text, model, analysis.turn);
-    *mesh = mesh::fromAnalysed(model, analysis, name);
-    return r;
+}
+
+void finish(Opening* o, std::string_view text, mesh::Mesh* mesh)
+{
+    o->report.fixed = winding::turned(text, o->model, o->analysis.turn);
+    *mesh = mesh::fromAnalysed(o->model, o->analysis, o->report.name);
+}
+
+Report open(std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials, mesh::Mesh* mesh)
+{
+    Opening o;
+    read(&o, text, name, readMaterials);
+    if (o.report.ok) {
+        analyse(&o);
+        finish(&o, text, mesh);
+    }
+    return std::move(o.report);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh.h"
@@ -33,8 +34,20 @@ struct Report {
 // Reads `text` (its materials from `readMaterials`) as quelvor-winding does.
 // When it is not refused, *mesh is the model placed for drawing, with its
 // faces wound wrong marked; otherwise *mesh is untouched.
-Report open(const std::string& text, const std::string& name, const obj::MaterialReader& readMaterials,
-            mesh::Mesh* mesh);
+Report open(std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials, mesh::Mesh* mesh);
+
+// The same in its three steps, for a page that shows how far it got between
+// them (each can take seconds on a large model): read() the text; unless
+// that refused it (report.ok false), analyse() it; then finish() it, from
+// the same text.
+struct Opening {
+    Report report;
+    obj::Model model;
+    winding::Analysis analysis;
+};
+void read(Opening* o, std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials);
+void analyse(Opening* o);
+void finish(Opening* o, std::string_view text, mesh::Mesh* mesh);
 
 // The report as JSON, for the page: {"name", "ok", "lines", "findings":
 // [{"line", "error", "text"}], "faces", "partCount", "turnCount", "parts":

@@ -1,46 +1,106 @@
 #!/usr/bin/env python3
-"""Writes the web page as one file: web/page.html with its style and page.js
-put in their places, and the engine, Emscripten's JavaScript (quelvor.js)
-and its wasm, each gzipped and in base64 (page.js inflates them with the
-browser's DecompressionStream).
+"""Writes the web page as one file: web/page.html with its style and its one
+script put in their places, and the Content-Security-Policy that allows
+exactly that style and that script (by their hashes) in its head.
 
-    scripts/inline-page.py TEMPLATE ENGINE_JS ENGINE_WASM OUT_HTML
+The script is Emscripten's JavaScript and page.js, both minified (build-web.sh
+runs terser), as plain text: nothing on the page is evaluated from a string.
+Between them, the engine's wasm, gzipped (zopfli), seven bits to a
+character (page.js unpacks and inflates it with the browser's
+DecompressionStream).
+
+    scripts/inline-page.py TEMPLATE PAGE_CSS ENGINE_JS ENGINE_WASM_GZ PAGE_JS OUT_HTML
+
+Prints the policy as its one line of output.
 """
 import base64
-import gzip
+import hashlib
 import os
+import re
 import sys
+
+# The 7-bit values that may not stand for themselves inside a JavaScript
+# string in an HTML <script>: NUL (the HTML parser replaces it), line feed
+# and carriage return (they end the literal, and the parser changes a CR),
+# the literal's quote, the backslash and '<' (which could begin "</script"
+# or "<!--"). page.js's unpack() has the same list, in the same order.
+AWKWARD = [0, 10, 13, 34, 92, 60]
+
+
+def seven_bits(data):
+    """The bytes as a string of characters, seven bits each, most significant
+    bit first, the last one padded with zeros. A 7-bit value in AWKWARD is
+    written with the next one as a single character from U+0100 (two bytes
+    of UTF-8 for fourteen bits); at the very end, as U+0400 onwards."""
+    chunks = []
+    bits = 0
+    count = 0
+    for byte in data:
+        bits = (bits << 8) | byte
+        count += 8
+        while count >= 7:
+            count -= 7
+            chunks.append((bits >> count) & 127)
+        bits &= (1 << count) - 1
+    if count:
+        chunks.append((bits << (7 - count)) & 127)
+    out = []
+    i = 0
+    while i < len(chunks):
+        c = chunks[i]
+        if c not in AWKWARD:
+            out.append(chr(c))
+            i += 1
+        elif i + 1 < len(chunks):
+            out.append(chr(0x100 + AWKWARD.index(c) * 128 + chunks[i + 1]))
+            i += 2
+        else:
+            out.append(chr(0x400 + AWKWARD.index(c)))
+            i += 1
+    return ''.join(out)
+
+
+def minified_css(text):
+    """The style without comments and the spaces that mean nothing."""
+    text = re.sub(r'/\*.*?\*/', '', text, flags=re.S)
+    text = re.sub(r'\s+', ' ', text)
+    return re.sub(r' ?([{};,]) ?', r'\1', text).strip()
+
+
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode('ascii') + "'"
 
 
 def main():
-    template_path, engine_path, wasm_path, out_path = sys.argv[1:5]
-    folder = os.path.dirname(template_path)
-    with open(template_path, encoding="utf-8") as f:
+    template_path, css_path, engine_path, wasm_path, page_js_path, out_path = sys.argv[1:7]
+    with open(template_path, encoding='utf-8') as f:
         page = f.read()
-    parts = {
-        "/*@page.css@*/": os.path.join(folder, "page.css"),
-        "/*@page.js@*/": os.path.join(folder, "page.js"),
-    }
-    for marker, path in parts.items():
-        if marker not in page:
-            sys.exit(f"inline-page: {template_path} has no {marker}")
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        # Inside a <script> or <style> element, "</" could end it early.
-        text = text.replace("</", "<\\/")
+    with open(css_path, encoding='utf-8') as f:
+        style = minified_css(f.read())
+    with open(engine_path, encoding='utf-8') as f:
+        engine = f.read().strip()
+    with open(page_js_path, encoding='utf-8') as f:
+        page_js = f.read().strip()
+    with open(wasm_path, 'rb') as f:
+        wasm = seven_bits(f.read())
+    # Inside a <script> or <style> element, "</" could end it early.
+    script = '\n'.join((engine, 'const quelvorWasm="' + wasm + '";', page_js)).replace('</', '<\\/')
+    style = style.replace('</', '<\\/')
+    # No policy for what the page does not do: no fetch, no frame, no form,
+    # no plugin; images only as data: (the icon). WebAssembly needs its own
+    # permission ('wasm-unsafe-eval'), which is not 'unsafe-eval'.
+    policy = ("default-src 'none'; script-src " + digest(script) + " 'wasm-unsafe-eval'; style-src " +
+              digest(style) + "; img-src data:; base-uri 'none'; form-action 'none'")
+    for marker, text in (('@csp@', policy), ('/*@page.css@*/', style), ('/*@script@*/', script)):
+        if page.count(marker) != 1:
+            sys.exit(f'inline-page: {template_path} has not one {marker}')
         page = page.replace(marker, text, 1)
-    for marker, path in (("/*@quelvor.js.gz@*/", engine_path), ("/*@quelvor.wasm.gz@*/", wasm_path)):
-        if marker not in page:
-            sys.exit(f"inline-page: {template_path} has no {marker}")
-        with open(path, "rb") as f:
-            # Level 9, and no time stamp: the same engine gives the same page.
-            packed = gzip.compress(f.read(), compresslevel=9, mtime=0)
-        page = page.replace(marker, "'" + base64.b64encode(packed).decode("ascii") + "'", 1)
-    temporary = out_path + ".part"
-    with open(temporary, "w", encoding="utf-8") as f:
+    temporary = out_path + '.part'
+    with open(temporary, 'w', encoding='utf-8', newline='\n') as f:
         f.write(page)
     os.replace(temporary, out_path)
+    print(policy)
 
 
-if __name__ == "__main__":
+if __name__ == '__main__':
     main()

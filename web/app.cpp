@@ -5,9 +5,14 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +35,49 @@ bool outsidePanel = false;
 mesh::Mesh model;
 modelreport::Report lastReport;
 std::string reportJson;
+
+// A model being opened, step by step (qv_read_model, qv_analyse_model,
+// qv_finish_model), and the material libraries chosen with it, by name.
+std::unique_ptr<modelreport::Opening> opening;
+std::map<std::string, std::string> libraries;
+
+// The file name at the end of a path as an OBJ file writes it ("a/b.mtl",
+// "C:\\x\\b.mtl": "b.mtl").
+std::string_view baseName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A library the model names, among those chosen with it: a browser gives
+// only the files' own names, so the name written after mtllib is matched by
+// its last part, exactly if one is, else ignoring case (as on Windows,
+// where such files are often made).
+std::optional<std::string> chosenLibrary(const std::string& written)
+{
+    const std::string_view wanted = baseName(written);
+    for (int exact = 1; exact >= 0; --exact) {
+        for (const auto& [name, text] : libraries) {
+            if (exact != 0 ? name == wanted : sameIgnoringCase(name, wanted)) {
+                return text;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 // Calls f(setting) on the which-th setting (0 culling .. 4 projection).
 template <typename F>
@@ -188,6 +236,27 @@ EMSCRIPTEN_KEEPALIVE void qv_drag(int dx, int dy)
     state.drag(dx, dy);
 }
 
+// The view dragged to (or set from the address): degrees about the
+// screen's vertical (any number, kept in (-360, 360) as a drag keeps it)
+// and its horizontal (held to [-90, 90]).
+EMSCRIPTEN_KEEPALIVE double qv_view_yaw()
+{
+    return state.viewYaw;
+}
+
+EMSCRIPTEN_KEEPALIVE double qv_view_pitch()
+{
+    return state.viewPitch;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_view(double yaw, double pitch)
+{
+    if (std::isfinite(yaw) && std::isfinite(pitch)) {
+        state.viewYaw = std::fmod(yaw, 360.0);
+        state.viewPitch = pitch < -90 ? -90 : (pitch > 90 ? 90 : pitch);
+    }
+}
+
 // Brings the clock to nowMs and draws the frame into a drawing buffer of
 // this size. Returns the milliseconds until the angle next changes, or -1
 // while paused.
@@ -242,45 +311,97 @@ EMSCRIPTEN_KEEPALIVE const char* qv_sample_what(int which)
     return what.c_str();
 }
 
-// Opens an OBJ file's bytes under its name, any material library it names
-// read from the bytes given for one (when haveMaterials). 1 when it is drawn
-// in the box's place; 0 when it was refused and what was shown stays.
-EMSCRIPTEN_KEEPALIVE int qv_open_model(const char* bytes, int length, const char* name, const char* materials,
-                                       int materialsLength, int haveMaterials)
+// The material libraries offered to the next model: cleared, then each
+// file chosen with it, by its name.
+EMSCRIPTEN_KEEPALIVE void qv_clear_libraries()
 {
-    const std::optional<std::string> library =
-        haveMaterials != 0
-            ? std::optional<std::string>(std::string(materials, static_cast<std::size_t>(materialsLength)))
-            : std::optional<std::string>();
-    const auto readMaterials = [&](const std::string&) {
-        return library;
-    };
-    mesh::Mesh opened;
-    modelreport::Report report =
-        modelreport::open(std::string(bytes, static_cast<std::size_t>(length)), name, readMaterials, &opened);
-    reportJson = modelreport::toJson(report);
-    if (!report.ok) {
+    libraries.clear();
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_add_library(const char* name, const char* bytes, int length)
+{
+    libraries[name] = std::string(bytes, static_cast<std::size_t>(length));
+}
+
+// Whether the heap can grow to hold `bytes` more: asked of the allocator
+// before a large model is read, so that a model too large for this browser
+// is refused in words instead of stopping the engine half way.
+EMSCRIPTEN_KEEPALIVE int qv_reserve(double bytes)
+{
+    if (!(bytes >= 0) || bytes > 4.0e9) {
         return 0;
     }
+    void* p = std::malloc(static_cast<std::size_t>(bytes));
+    std::free(p);
+    return p != nullptr ? 1 : 0;
+}
+
+// Opens an OBJ file's bytes under its name, its material libraries from
+// those added, in three steps; the page shows its progress between them.
+// qv_read_model: 1 when read (go on), 0 when refused (the report says why,
+// and what was shown stays).
+EMSCRIPTEN_KEEPALIVE int qv_read_model(const char* bytes, int length, const char* name)
+{
+    opening = std::make_unique<modelreport::Opening>();
+    modelreport::read(opening.get(), std::string_view(bytes, static_cast<std::size_t>(length)), name, chosenLibrary);
+    if (!opening->report.ok) {
+        reportJson = modelreport::toJson(opening->report);
+        opening.reset();
+        return 0;
+    }
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_analyse_model()
+{
+    if (opening) {
+        modelreport::analyse(opening.get());
+    }
+}
+
+// The last step, from the same bytes: the model is drawn in the box's place.
+EMSCRIPTEN_KEEPALIVE int qv_finish_model(const char* bytes, int length)
+{
+    if (!opening) {
+        return 0;
+    }
+    mesh::Mesh opened;
+    modelreport::finish(opening.get(), std::string_view(bytes, static_cast<std::size_t>(length)), &opened);
+    reportJson = modelreport::toJson(opening->report);
     model = std::move(opened);
-    lastReport = std::move(report);
+    lastReport = std::move(opening->report);
+    opening.reset();
     state.models = {&model};
     state.shownModel = 0;
     return 1;
 }
 
-// Opens the which-th sample as a student's file would be opened.
+// A model given up half way (a later one was chosen): what it read goes.
+EMSCRIPTEN_KEEPALIVE void qv_abandon_model()
+{
+    opening.reset();
+}
+
+// Opens the which-th sample as a student's file would be opened, with the
+// box's materials under the name it gives them.
 EMSCRIPTEN_KEEPALIVE int qv_open_sample(int which)
 {
     const std::vector<samples::Sample>& all = allSamples();
     if (which < 0 || which >= static_cast<int>(all.size())) {
         return 0;
     }
-    const std::string materials = samples::boxMaterials();
-    const std::string name = std::string(all[which].name) + ".obj";
     const std::string text = samples::toObj(all[which].mesh);
-    return qv_open_model(text.data(), static_cast<int>(text.size()), name.c_str(), materials.data(),
-                         static_cast<int>(materials.size()), 1);
+    libraries.clear();
+    if (!all[which].mesh.library.empty()) {
+        libraries[all[which].mesh.library] = samples::boxMaterials();
+    }
+    const std::string name = std::string(all[which].name) + ".obj";
+    const int length = static_cast<int>(text.size());
+    if (qv_read_model(text.data(), length, name.c_str()) == 0) {
+        return 0;
+    }
+    qv_analyse_model();
+    return qv_finish_model(text.data(), length);
 }
 
 // The report of the last file opened, refused or not (modelreport::toJson).

@@ -7,12 +7,15 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture');
-  const messages = [];
 
-  function showMessage(text) {
-    messages.push(text);
+  // A message under the page; those of a model's opening (fromOpen) go when
+  // the next model opens.
+  function showMessage(text, fromOpen) {
     const line = document.createElement('p');
     line.textContent = text;
+    if (fromOpen) {
+      line.className = 'from-open';
+    }
     $('messages').appendChild(line);
   }
 
@@ -33,6 +36,8 @@
 
   // The turning rates the explorer's + and - step through.
   const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
+
+  const mib = (bytes) => (bytes / 1048576).toFixed(1) + ' MiB';
 
   function flag(params, name) {
     if (!params.has(name)) {
@@ -62,21 +67,67 @@
     return value;
   }
 
-  // The engine comes gzipped inside the page, which keeps the page small;
-  // the browser inflates it. Emscripten's JavaScript is then run as the
-  // script it was written as (it defines createQuelvor), and handed its wasm.
-  function inflated(base64) {
-    const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Response(stream).arrayBuffer();
+  // The engine's wasm comes gzipped inside the page, seven bits to a
+  // character (scripts/inline-page.py, whose list of awkward values this
+  // one repeats): unpacked here, inflated by the browser, and handed to
+  // Emscripten's JavaScript, which is plain script on the page. Nothing is
+  // evaluated from a string.
+  function unpacked(text) {
+    const awkward = [0, 10, 13, 34, 92, 60];
+    const out = new Uint8Array(Math.ceil(text.length * 14 / 8));
+    let n = 0, bits = 0, count = 0;
+    const put = function (c) {
+      bits = (bits << 7) | c;
+      count += 7;
+      if (count >= 8) {
+        count -= 8;
+        out[n++] = bits >> count;
+        bits &= (1 << count) - 1;
+      }
+    };
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      if (c < 128) {
+        put(c);
+      } else if (c < 0x400) {
+        put(awkward[(c - 0x100) >> 7]);
+        put(c & 127);
+      } else {
+        put(awkward[c - 0x400]);
+      }
+    }
+    return out.subarray(0, n);
   }
 
-  Promise.all([inflated(quelvorEngine.js), inflated(quelvorEngine.wasm)]).then(function (engine) {
-    (0, eval)(new TextDecoder().decode(engine[0]));
-    return createQuelvor({ wasmBinary: new Uint8Array(engine[1]) });
-  }).then(function (engine) {
+  const inflated = new Response(new Blob([unpacked(quelvorWasm)]).stream()
+    .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  inflated.then((wasm) => createQuelvor({ wasmBinary: new Uint8Array(wasm) })).then(function (engine) {
     const M = engine;
-    const UTF8 = (p) => M.UTF8ToString(p);
+    // Strings to and from the engine, through memory checked as it is
+    // taken: a malloc the browser cannot grow the heap for answers 0.
+    const decoder = new TextDecoder();
+    const UTF8 = (p) => decoder.decode(M.HEAPU8.subarray(p, M.HEAPU8.indexOf(0, p)));
+    class NoMemory extends Error {}
+    function taken(bytes) {
+      const pointer = M._malloc(bytes);
+      if (!pointer) {
+        throw new NoMemory('the browser did not give the page ' + mib(bytes) + ' more memory');
+      }
+      return pointer;
+    }
+    // bytes (a Uint8Array, or a string as UTF-8) in the engine's memory,
+    // NUL-terminated, for as long as use(pointer, length) runs.
+    function withBytes(bytes, use) {
+      const data = typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes;
+      const pointer = taken(data.length + 1);
+      M.HEAPU8.set(data, pointer);
+      M.HEAPU8[pointer + data.length] = 0;
+      try {
+        return use(pointer, data.length);
+      } finally {
+        M._free(pointer);
+      }
+    }
     const settingCount = M._qv_setting_kinds();
     const settings = [];
     for (let i = 0; i < settingCount; ++i) {
@@ -93,6 +144,21 @@
     const pausedParam = flag(params, 'paused');
     const reducedMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
     const angle = number(params, 'angle', -Number.MAX_VALUE, Number.MAX_VALUE, 'a number');
+    // The dragged view, "view=YAW,PITCH": degrees across (any number) and
+    // up (-90 to 90), as the drag left them, so that a link gives the same
+    // picture.
+    let view = null;
+    if (params.has('view')) {
+      const parts = params.get('view').split(',').map((x) => x.trim());
+      const numbers = parts.map(Number);
+      if (parts.length === 2 && parts.every((x) => x !== '') && numbers.every(Number.isFinite) &&
+        Math.abs(numbers[1]) <= 90) {
+        view = numbers;
+      } else {
+        showMessage("view '" + params.get('view') + "' is not two numbers, degrees across and up " +
+          '(as view=30,-15), the second from -90 to 90');
+      }
+    }
     const rate = number(params, 'rate', rates[0], rates[rates.length - 1],
       'a number from ' + rates[0] + ' to ' + rates[rates.length - 1]);
     if (embed) {
@@ -102,7 +168,7 @@
     // (A browser with WebGL turned off may lack its classes altogether, which
     // the context's creation would trip over.)
     const webgl2 = typeof WebGLRenderingContext !== 'undefined' && typeof WebGL2RenderingContext !== 'undefined';
-    if (!webgl2 || !M.ccall('qv_open', 'number', ['string'], ['#picture'])) {
+    if (!webgl2 || !withBytes('#picture', (selector) => M._qv_open(selector))) {
       showMessage('This page needs WebGL 2, which this browser does not offer or has turned off. ' +
         'Try a current Firefox, Chrome, Edge or Safari, with hardware acceleration on.');
       document.body.classList.add('no-webgl');
@@ -127,8 +193,11 @@
         M._qv_set_setting(i, index);
       }
     });
+    if (view) {
+      M._qv_set_view(view[0], view[1]);
+    }
     if (params.has('flip')) {
-      const flip = M.ccall('qv_parse_flip', 'number', ['string'], [params.get('flip')]);
+      const flip = withBytes(params.get('flip'), (text) => M._qv_parse_flip(text));
       if (flip < 0) {
         showMessage("flip '" + params.get('flip') + "' is not none or a list of top, bottom, front, right, " +
           'each at most once');
@@ -194,8 +263,10 @@
 
     let frameRequest = 0;
     let lastAddress = 0;
-    let lastWords = -Infinity;
     let lastHint = -Infinity;
+    // Set when the engine stopped (it ran out of memory): nothing more is
+    // asked of it.
+    let stopped = false;
 
     function address() {
       const out = new URLSearchParams();
@@ -215,6 +286,9 @@
       if (M._qv_flip() !== 0) {
         out.set('flip', UTF8(M._qv_flip_names(M._qv_flip())));
       }
+      if (M._qv_view_yaw() !== 0 || M._qv_view_pitch() !== 0) {
+        out.set('view', M._qv_view_yaw() + ',' + M._qv_view_pitch());
+      }
       for (const layer of layers) {
         if (M._qv_layers() & layer.bit) {
           out.set(layer.param, '');
@@ -229,7 +303,8 @@
       if (embed) {
         out.set('embed', '');
       }
-      return out.toString().replace(/=(?=&|$)/g, '');
+      // (A comma is as good as %2C in an address, and easier to read.)
+      return out.toString().replace(/=(?=&|$)/g, '').replace(/%2C/g, ',');
     }
 
     function linkHere() {
@@ -270,25 +345,38 @@
       for (const button of $('report-turn').querySelectorAll('button')) {
         button.setAttribute('aria-pressed', String(Number(button.dataset.line) === M._qv_picked()));
       }
-      // What the picture shows, in words: at once when paused or changed,
-      // at most once a second while turning, so that a screen reader is
-      // not flooded.
-      const now = performance.now();
-      if (paused || now - lastWords >= 1000) {
-        lastWords = now;
+      // What the picture shows, in words, while paused; while it turns the
+      // words would be stale at once, and Describe gives them for a moment.
+      if (paused) {
         const words = UTF8(M._qv_describe(canvas.width, canvas.height));
         if ($('description').textContent !== words) {
           $('description').textContent = words;
           canvas.setAttribute('aria-label', words);
         }
+      } else if (!describedWhileTurning) {
+        const turning = 'The box turns at ' + M._qv_rate() + '\u00b0/s: pause it (space) for the picture in words, ' +
+          'or press Describe.';
+        if ($('description').textContent !== turning) {
+          $('description').textContent = turning;
+          canvas.setAttribute('aria-label', 'The turning box; drag to turn the view');
+        }
       }
       // The hint counts a model's faces culled now: worked out at most four
       // times a second while turning (a large model's every face each frame
       // would cost frames), at once when paused or changed.
+      const now = performance.now();
       if (paused || now - lastHint >= 250) {
         lastHint = now;
         $('hint').textContent = UTF8(M._qv_hint());
       }
+      if (document.activeElement !== $('view-yaw')) {
+        $('view-yaw').value = String(M._qv_view_yaw());
+      }
+      if (document.activeElement !== $('view-pitch')) {
+        $('view-pitch').value = String(M._qv_view_pitch());
+      }
+      $('overlay-shown').checked = M._qv_overlay() === 1;
+      showEmbedPause();
       const overlay = $('overlay');
       overlay.hidden = !M._qv_overlay();
       const named = settings.map((s, i) => s.label + ' ' + s.names[M._qv_setting(i)]);
@@ -335,6 +423,9 @@
 
     let drawn = false;
     function draw(now) {
+      if (stopped) {
+        return -1;
+      }
       fitCanvas();
       drawPanel(now);
       const wait = M._qv_draw(now, canvas.width, canvas.height);
@@ -352,7 +443,7 @@
     function onFrame(now) {
       frameRequest = 0;
       draw(now);
-      if (!M._qv_paused()) {
+      if (!stopped && !M._qv_paused()) {
         frameRequest = requestAnimationFrame(onFrame);
         if (now - lastAddress > 1000) {
           updateAddress(now);
@@ -361,9 +452,11 @@
     }
 
     function changed() {
+      if (stopped) {
+        return;
+      }
       const now = performance.now();
-      lastWords = -Infinity; // a change is read out at once
-      lastHint = -Infinity;
+      lastHint = -Infinity; // a change is shown at once
       if (M._qv_paused()) {
         if (frameRequest) {
           cancelAnimationFrame(frameRequest);
@@ -376,46 +469,141 @@
       updateAddress(now);
     }
 
-    function key(character) {
-      if (M._qv_key(character.charCodeAt(0), performance.now())) {
-        changed();
+    // What a student can change, each in a few words, to say what a change
+    // did: the live region speaks of these, and never of the turning.
+    const layerWords = ['normals', 'winding', 'outside view', 'view-direction test', 'what the depth test hid',
+      'faces wound wrong'];
+    function snapshot() {
+      const paused = M._qv_paused() === 1;
+      const out = {
+        motion: paused ? 'paused at ' + M._qv_angle() + '\u00b0' : 'turning',
+        rate: 'rate ' + M._qv_rate() + '\u00b0/s',
+        flip: M._qv_flip() ? 'turned inside out: ' + UTF8(M._qv_flip_names(M._qv_flip())) : 'no face turned inside out',
+        colour: M._qv_colour_sides() ? 'coloured by the side shown' : 'coloured by face',
+        view: 'view turned ' + M._qv_view_yaw() + '\u00b0, tilted ' + M._qv_view_pitch() + '\u00b0',
+        model: UTF8(M._qv_model_name()) || 'the box',
+        overlay: M._qv_overlay() ? 'text over the picture shown' : 'text over the picture hidden',
+        picked: M._qv_picked() ? 'line ' + M._qv_picked() + ' outlined' : '',
+        hint: UTF8(M._qv_hint()),
+      };
+      settings.forEach(function (setting, i) {
+        out['setting' + i] = setting.label + ' ' + setting.names[M._qv_setting(i)];
+      });
+      layers.forEach(function (layer, i) {
+        out[layer.param] = layerWords[i] + ((M._qv_layers() & layer.bit) ? ' on' : ' off');
+      });
+      return out;
+    }
+
+    function say(text) {
+      $('said').textContent = text;
+    }
+
+    // A student's change: the picture and the address follow, and what
+    // changed is said, with the hint that explains it.
+    let describedWhileTurning = false;
+    function act(change) {
+      if (stopped) {
+        return;
       }
+      const before = snapshot();
+      change();
+      describedWhileTurning = false;
+      changed();
+      const after = snapshot();
+      const what = Object.keys(after).filter((k) => k !== 'hint' && after[k] !== before[k] && after[k] !== '')
+        .map((k) => after[k]);
+      if (what.length > 0 || after.hint !== before.hint) {
+        say((what.length > 0 ? what.join('; ') + '. ' : '') + after.hint);
+      }
+    }
+
+    function key(character) {
+      act(() => M._qv_key(character.charCodeAt(0), performance.now()));
     }
 
     function arrow(which) {
-      M._qv_arrow(which, performance.now());
-      changed();
+      act(() => M._qv_arrow(which, performance.now()));
+    }
+
+    // Shift with an arrow: the view 5 degrees across or up, as a drag.
+    function turnView(dx, dy) {
+      act(() => M._qv_set_view(M._qv_view_yaw() + 5 * dx, M._qv_view_pitch() + 5 * dy));
     }
 
     $('pause').addEventListener('click', () => key(' '));
+    $('embed-pause').addEventListener('click', () => key(' '));
+    // (A press on it keeps the focus on the picture: WebKit would take the
+    // focus from the picture without giving it to the button, and the
+    // button, paused, would go before the click came.)
+    $('embed-pause').addEventListener('mousedown', (event) => event.preventDefault());
     $('back').addEventListener('click', () => arrow(0));
     $('forward').addEventListener('click', () => arrow(1));
     $('reset').addEventListener('click', () => key('r'));
+    $('overlay-shown').addEventListener('change', function () {
+      if (($('overlay-shown').checked ? 1 : 0) !== M._qv_overlay()) {
+        key('h');
+      }
+    });
     $('rate').addEventListener('change', function () {
-      M._qv_set_rate(Number($('rate').value), performance.now());
-      changed();
+      act(() => M._qv_set_rate(Number($('rate').value), performance.now()));
     });
     $('angle').addEventListener('change', function () {
       const value = Number($('angle').value);
-      if ($('angle').value.trim() !== '' && Number.isFinite(value)) {
-        M._qv_start(value, M._qv_paused(), performance.now());
-      }
-      changed();
+      act(function () {
+        if ($('angle').value.trim() !== '' && Number.isFinite(value)) {
+          M._qv_start(value, M._qv_paused(), performance.now());
+        }
+      });
     });
+    for (const id of ['view-yaw', 'view-pitch']) {
+      $(id).addEventListener('change', function () {
+        const yaw = Number($('view-yaw').value), pitch = Number($('view-pitch').value);
+        act(function () {
+          if ($('view-yaw').value.trim() !== '' && $('view-pitch').value.trim() !== '') {
+            M._qv_set_view(yaw, pitch);
+          }
+        });
+      });
+    }
     for (const layer of layers) {
       $(layer.box).addEventListener('change', function () {
         const bits = M._qv_layers();
-        M._qv_set_layers($(layer.box).checked ? bits | layer.bit : bits & ~layer.bit);
-        changed();
+        act(() => M._qv_set_layers($(layer.box).checked ? bits | layer.bit : bits & ~layer.bit));
       });
     }
     for (const face of faces) {
       $(face.box).addEventListener('change', function () {
         const bits = M._qv_flip();
-        M._qv_set_flip($(face.box).checked ? bits | face.bit : bits & ~face.bit);
-        changed();
+        act(() => M._qv_set_flip($(face.box).checked ? bits | face.bit : bits & ~face.bit));
       });
     }
+
+    // The words on request: while paused they are under the picture
+    // already; while turning, they are of the moment asked, and say so.
+    $('describe').addEventListener('click', function () {
+      if (stopped) {
+        return;
+      }
+      const words = UTF8(M._qv_describe(canvas.width, canvas.height));
+      if (!M._qv_paused()) {
+        describedWhileTurning = true;
+        $('description').textContent = 'At ' + M._qv_angle() + '\u00b0: ' + words;
+      }
+      say(words);
+    });
+
+    // In an embed, a button to pause: shown while it turns, and while
+    // paused when the picture has the focus (to resume).
+    const pictureBox = $('picture-box');
+    function showEmbedPause() {
+      const button = $('embed-pause');
+      button.textContent = M._qv_paused() ? 'Resume' : 'Pause';
+      button.hidden = !embed || (M._qv_paused() === 1 && !pictureBox.contains(document.activeElement));
+    }
+    pictureBox.addEventListener('focusin', showEmbedPause);
+    pictureBox.addEventListener('focusout', () => setTimeout(showEmbedPause, 0));
+
     // The picture as a PNG named after what it shows, at the drawing
     // buffer's size, with the layers and, when shown, the text over it.
     function fileName() {
@@ -489,23 +677,27 @@
       }
     });
 
-    // The explorer's keys, wherever the focus is but in a field.
+    // The explorer's keys, while the picture (or the embed's button over
+    // it) has the focus: elsewhere a letter is the control's or the page's
+    // own, and space and the arrows scroll the page.
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
+    const viewArrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
     const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', 'x', 'b', 'm',
       '1', '2', '3', '4']);
-    document.addEventListener('keydown', function (event) {
-      const target = event.target;
-      const tag = target && target.tagName;
-      if (event.ctrlKey || event.metaKey || event.altKey || tag === 'INPUT' || tag === 'SELECT' ||
-        tag === 'TEXTAREA') {
+    pictureBox.addEventListener('keydown', function (event) {
+      if (event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }
-      if (tag === 'BUTTON' && (event.key === ' ' || event.key === 'Enter')) {
+      if (event.target.tagName === 'BUTTON' && (event.key === ' ' || event.key === 'Enter')) {
         return; // the button's own click
       }
       if (event.key in arrows) {
         event.preventDefault();
-        arrow(arrows[event.key]);
+        if (event.shiftKey) {
+          turnView(viewArrows[event.key][0], viewArrows[event.key][1]);
+        } else {
+          arrow(arrows[event.key]);
+        }
       } else if (characters.has(event.key)) {
         event.preventDefault();
         key(event.key);
@@ -513,15 +705,22 @@
     });
 
     // Dragging with a mouse or a finger turns the view. A press that does
-    // not move is no drag, and changes nothing.
+    // not move is no drag, and changes nothing; a second finger ends the
+    // drag, and two fingers zoom the page (the browser's own pinch).
     let drag = null;
+    const pointers = new Set();
     canvas.addEventListener('pointerdown', function (event) {
+      pointers.add(event.pointerId);
+      if (pointers.size > 1) {
+        drag = null;
+        return;
+      }
       drag = { id: event.pointerId, x: event.clientX, y: event.clientY, moved: false };
       canvas.setPointerCapture(event.pointerId);
       canvas.focus({ preventScroll: true });
     });
     canvas.addEventListener('pointermove', function (event) {
-      if (!drag || drag.id !== event.pointerId) {
+      if (!drag || drag.id !== event.pointerId || pointers.size > 1 || stopped) {
         return;
       }
       const dx = Math.round(event.clientX - drag.x);
@@ -538,7 +737,11 @@
       }
     });
     const endDrag = function (event) {
+      pointers.delete(event.pointerId);
       if (drag && drag.id === event.pointerId) {
+        if (drag.moved && !stopped) {
+          say(snapshot().view);
+        }
         drag = null;
       }
     };
@@ -546,24 +749,12 @@
     canvas.addEventListener('pointercancel', endDrag);
 
     $('colour-sides').addEventListener('change', function () {
-      M._qv_set_colour_sides($('colour-sides').checked ? 1 : 0);
-      changed();
+      act(() => M._qv_set_colour_sides($('colour-sides').checked ? 1 : 0));
     });
 
     // A model: a sample from the menu or the address, or the student's own
     // file from the file input or dropped onto the picture. The engine
     // reads it as quelvor-winding does; the report says what it found.
-    function withBytes(bytes, use) {
-      const pointer = M._malloc(bytes.length + 1);
-      M.HEAPU8.set(bytes, pointer);
-      M.HEAPU8[pointer + bytes.length] = 0;
-      try {
-        return use(pointer);
-      } finally {
-        M._free(pointer);
-      }
-    }
-
     function listItem(list, text, className) {
       const item = document.createElement('li');
       item.textContent = text;
@@ -588,7 +779,7 @@
         for (const line of report.lines) {
           listItem($('report-errors'), line);
           if (embed) {
-            showMessage(line);
+            showMessage(line, true);
           }
         }
         $('report-summary').textContent = UTF8(M._qv_model_name()) === '' ? 'The box is shown instead.' :
@@ -610,9 +801,10 @@
         button.textContent = 'line ' + line;
         button.addEventListener('click', function () {
           // The face outlined, with the layer that shows the faces wound wrong.
-          M._qv_pick(M._qv_picked() === line ? 0 : line);
-          M._qv_set_layers(M._qv_layers() | 32);
-          changed();
+          act(function () {
+            M._qv_pick(M._qv_picked() === line ? 0 : line);
+            M._qv_set_layers(M._qv_layers() | 32);
+          });
         });
         listItem($('report-turn'), '').appendChild(button);
       }
@@ -635,40 +827,164 @@
       }
     }
 
-    function openModel(name, bytes, materials) {
-      const ok = withBytes(bytes, function (text) {
-        return withBytes(materials || new Uint8Array(0), function (library) {
-          return M.ccall('qv_open_model', 'number', ['number', 'number', 'string', 'number', 'number', 'number'],
-            [text, bytes.length, name, library, materials ? materials.length : 0, materials ? 1 : 0]);
-        });
-      });
-      if (ok) {
+    // The largest file the page opens. Reading a model takes the engine's
+    // heap to about nine times the file at its height (a torus of a million
+    // triangles, 36 MiB, took it to 330 MiB), and seconds in which the page
+    // cannot answer; beyond this a browser may not give the page the memory,
+    // and a phone would seem dead for a minute. quelvor-winding, which has
+    // no such limit, is named in the refusal.
+    const largestModel = 64 * 1048576;
+    const heapPerByte = 10;
+    let openings = 0; // each choice of files counts one: the last one wins
+    let reading = 0; // the one whose model the engine holds half opened
+
+    function refused(name, line) {
+      showReport({ name: name, ok: false, lines: [line] }, false);
+      say(name + ' was not opened: ' + line);
+    }
+
+    function showProgress(name, bytes, step) {
+      $('report').hidden = false;
+      for (const id of ['report-errors', 'report-turn', 'report-parts', 'report-warnings']) {
+        $(id).textContent = '';
+      }
+      for (const id of ['report-summary', 'report-turn-intro', 'report-note']) {
+        $(id).textContent = '';
+      }
+      $('report-title').textContent = 'Opening ' + name + ' (' + mib(bytes) + '): ' + step + '\u2026';
+    }
+
+    // A frame painted, so that the step shown is on the screen before the
+    // engine takes the next (each of the three can take seconds on a large
+    // model, and none of them can be cut: the reader is one call); and the
+    // events that came meanwhile (a later choice) handled. A hidden page
+    // paints nothing, and goes on after a quarter second.
+    const painted = () => new Promise(function (resolve) {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+      setTimeout(resolve, 250);
+    });
+
+    // The engine stopped half way (a wasm abort: its memory ran out in a
+    // step the check before it did not foresee). It is not used again.
+    function engineStopped(name, error) {
+      stopped = true;
+      if (frameRequest) {
+        cancelAnimationFrame(frameRequest);
+        frameRequest = 0;
+      }
+      document.body.classList.remove('busy');
+      const line = 'The page ran out of memory opening ' + name + ', and its engine stopped (' + error.message +
+        '): reload the page to go on. quelvor-winding opens a model of any size.';
+      showMessage(line);
+      say(line);
+    }
+
+    async function openModel(name, bytes, libraries, mine) {
+      let text = 0;
+      const stale = () => mine !== openings;
+      // What this one read goes, unless a later one has read since.
+      const giveUp = function () {
+        if (reading === mine) {
+          M._qv_abandon_model();
+        }
+      };
+      document.body.classList.add('busy');
+      try {
+        const libraryBytes = libraries.reduce((sum, l) => sum + l.bytes.length, 0);
+        if (!M._qv_reserve((bytes.length + libraryBytes) * heapPerByte)) {
+          refused(name, name + ' (' + mib(bytes.length) + ') needs about ' + mib(bytes.length * heapPerByte) +
+            ' of memory to open, and the browser would not give the page that much. quelvor-winding checks ' +
+            'and fixes a model of any size.');
+          return false;
+        }
+        M._qv_clear_libraries();
+        for (const library of libraries) {
+          withBytes(library.name, (n) => withBytes(library.bytes, (b, length) => M._qv_add_library(n, b, length)));
+        }
+        text = taken(bytes.length + 1);
+        M.HEAPU8.set(bytes, text);
+        M.HEAPU8[text + bytes.length] = 0;
+        showProgress(name, bytes.length, 'reading it, step 1 of 3');
+        await painted();
+        if (stale()) {
+          return false;
+        }
+        reading = mine;
+        if (!withBytes(name, (n) => M._qv_read_model(text, bytes.length, n))) {
+          showOpened(false, false);
+          say(name + ' was not opened: ' + $('report-errors').textContent);
+          return false;
+        }
+        for (const [step, next] of [['finding the faces wound wrong, step 2 of 3', M._qv_analyse_model],
+          ['placing it for drawing, step 3 of 3', null]]) {
+          showProgress(name, bytes.length, step);
+          await painted();
+          if (stale()) {
+            giveUp();
+            return false;
+          }
+          if (next) {
+            next();
+          }
+        }
+        if (!M._qv_finish_model(text, bytes.length)) {
+          return false;
+        }
         opened = { name: name };
         ownOption.textContent = name + ' (your own)';
         ownOption.hidden = false;
+        showOpened(true, libraries.length > 0);
+        return true;
+      } catch (error) {
+        if (error instanceof NoMemory) {
+          giveUp();
+          refused(name, name + ' (' + mib(bytes.length) + ') could not be opened: ' + error.message +
+            '. quelvor-winding checks and fixes a model of any size.');
+        } else {
+          engineStopped(name, error);
+        }
+        return false;
+      } finally {
+        if (text && !stopped) {
+          M._free(text);
+        }
+        if (!stale()) {
+          document.body.classList.remove('busy');
+        }
       }
-      showOpened(ok === 1, Boolean(materials));
-      return ok === 1;
     }
 
     function openSample(index) {
-      M._qv_open_sample(index);
+      ++openings; // a file still opening gives way
+      reading = openings;
+      document.body.classList.remove('busy');
+      try {
+        M._qv_open_sample(index);
+      } catch (error) {
+        engineStopped(samples[index].file, error);
+        return;
+      }
       ownOption.hidden = true; // a sample takes its place
       opened = { sample: index, name: samples[index].file };
       showOpened(true, false);
     }
 
     // A model opened, a file or a sample: when it was read, no face picked
-    // yet and its fixed file ready to download; its report; the picture.
+    // yet and its fixed file ready to download; its report; the picture;
+    // and its summary said.
     function showOpened(ok, withMaterials) {
       if (ok) {
         M._qv_pick(0);
         $('download-fixed').disabled = false;
       }
-      showReport(JSON.parse(UTF8(M._qv_report())), withMaterials);
+      const report = JSON.parse(UTF8(M._qv_report()));
+      showReport(report, withMaterials);
       performance.mark('quelvor-model-report'); // for the benchmark
       changed();
       performance.mark('quelvor-model-drawn'); // when paused; a frame is asked for when not
+      if (ok) {
+        say(report.lines[report.lines.length - 1]);
+      }
     }
 
     samples.forEach(function (sample, i) {
@@ -685,32 +1001,59 @@
     $('model-sample').addEventListener('change', function () {
       const value = $('model-sample').value;
       if (value === '') {
-        M._qv_show_box();
-        changed();
+        act(() => M._qv_show_box());
       } else if (value === 'own') {
-        M._qv_show_model();
-        changed();
+        act(() => M._qv_show_model());
       } else {
         openSample(Number(value));
       }
     });
 
-    // An .obj among the files, and an .mtl if one came with it.
+    // One .obj among the files, and the .mtl files that came with it, each
+    // offered to the reader under its own name (mtllib a.mtl b.mtl). The
+    // last choice wins: a model still opening gives way to it.
     function openFiles(files) {
       const list = Array.from(files || []);
-      const model = list.find((f) => /\.obj$/i.test(f.name));
-      const library = list.find((f) => /\.mtl$/i.test(f.name));
-      if (!model) {
-        if (list.length > 0) {
-          showMessage('Open a model: choose an .obj file (and, if it has one, its .mtl file); got ' +
-            list.map((f) => f.name).join(', '));
-        }
+      const models = list.filter((f) => /\.obj$/i.test(f.name));
+      const libraries = list.filter((f) => /\.mtl$/i.test(f.name));
+      if (list.length === 0) {
         return Promise.resolve(false);
       }
-      return Promise.all([model.arrayBuffer(), library ? library.arrayBuffer() : null]).then(function (read) {
-        return openModel(model.name, new Uint8Array(read[0]), read[1] ? new Uint8Array(read[1]) : null);
+      const mine = ++openings;
+      document.body.classList.remove('busy'); // of one that gives way
+      for (const old of $('messages').querySelectorAll('.from-open')) {
+        old.remove(); // of an earlier opening
+      }
+      if (models.length !== 1) {
+        const line = models.length === 0 ?
+          'Open a model: choose an .obj file (and its .mtl files, if it has any); got ' +
+            list.map((f) => f.name).join(', ') :
+          'One model at a time: ' + models.map((f) => f.name).join(' and ') + ' came together; open one of them ' +
+            '(with its .mtl files)';
+        showMessage(line, true); // (an alert: read out as it comes)
+        return Promise.resolve(false);
+      }
+      const model = models[0];
+      if (model.size > largestModel) {
+        // (Rounded up: a file just over the limit is not "64.0 MiB".)
+        refused(model.name, model.name + ' is ' + (Math.ceil(model.size / 104857.6) / 10).toFixed(1) +
+          ' MiB: this page opens models of up to ' + largestModel / 1048576 + ' MiB (about a million and a half ' +
+          'triangles). quelvor-winding checks and fixes a model of any size: quelvor-winding ' + model.name +
+          ' --fix fixed.obj');
+        return Promise.resolve(false);
+      }
+      showProgress(model.name, model.size, 'reading the file');
+      say('Opening ' + model.name);
+      return Promise.all([model, ...libraries].map((f) => f.arrayBuffer())).then(function (read) {
+        if (mine !== openings) {
+          return false;
+        }
+        return openModel(model.name, new Uint8Array(read[0]),
+          libraries.map((l, i) => ({ name: l.name, bytes: new Uint8Array(read[i + 1]) })), mine);
       }, function (error) {
-        showMessage('Could not read ' + model.name + ': ' + error);
+        if (mine === openings) {
+          refused(model.name, 'Could not read ' + model.name + ': ' + error);
+        }
         return false;
       });
     }
@@ -721,7 +1064,6 @@
     });
 
     // Dropped onto the picture, in embed mode too.
-    const pictureBox = $('picture-box');
     pictureBox.addEventListener('dragover', function (event) {
       event.preventDefault();
       event.dataTransfer.dropEffect = 'copy';
@@ -737,7 +1079,7 @@
     // The model opened last with its faces wound wrong turned: the bytes
     // quelvor-winding --fix writes, named NAME-fixed.obj.
     $('download-fixed').addEventListener('click', function () {
-      if (!opened) {
+      if (!opened || stopped) {
         return;
       }
       const pointer = M._qv_fixed_model();
@@ -762,7 +1104,7 @@
     }
 
     window.addEventListener('resize', function () {
-      if (M._qv_paused()) {
+      if (!stopped && M._qv_paused()) {
         draw(performance.now());
       }
     });
