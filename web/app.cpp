@@ -331,9 +331,14 @@ EMSCRIPTEN_KEEPALIVE int qv_reserve(double bytes)
     if (!(bytes >= 0) || bytes > 4.0e9) {
         return 0;
     }
-    void* p = std::malloc(static_cast<std::size_t>(bytes));
-    std::free(p);
-    return p != nullptr ? 1 : 0;
+    // (Through a volatile, or the compiler, which knows malloc and free,
+    // drops the pair and calls every size a success.)
+    static void* volatile block;
+    block = std::malloc(static_cast<std::size_t>(bytes));
+    const int got = block != nullptr ? 1 : 0;
+    std::free(block);
+    block = nullptr;
+    return got;
 }
 
 // Opens an OBJ file's bytes under its name, its material libraries from

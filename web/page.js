@@ -827,14 +827,38 @@
       }
     }
 
-    // The largest file the page opens. Reading a model takes the engine's
-    // heap to about nine times the file at its height (a torus of a million
-    // triangles, 36 MiB, took it to 330 MiB), and seconds in which the page
-    // cannot answer; beyond this a browser may not give the page the memory,
-    // and a phone would seem dead for a minute. quelvor-winding, which has
-    // no such limit, is named in the refusal.
+    // The largest model the page opens. Reading one takes seconds in which
+    // the page cannot answer, and the engine's heap at its height to about
+    // 4 bytes for each byte of the file and 300 for each face (a torus of a
+    // million triangles, 36 MiB, took it to 358 MiB; four million faces of
+    // one triangle, 31 MiB, to 1.1 GiB); beyond this a browser may not give
+    // the page the memory, and a phone would seem dead for a minute.
+    // quelvor-winding, which has no such limit, is named in the refusal.
     const largestModel = 64 * 1048576;
-    const heapPerByte = 10;
+    const mostFaces = 2000000;
+    const heapNeeded = (bytes, counts) => 4 * bytes + 300 * counts.elements + 64 * counts.vertices + 16 * 1048576;
+    const limits = 'this page opens models of up to ' + largestModel / 1048576 + ' MiB and ' +
+      mostFaces.toLocaleString('en') + ' faces. quelvor-winding checks and fixes a model of any size: ';
+
+    // The faces and lines (f, l) and the vertices (v) of an OBJ file, by
+    // the first word of each line, to know before reading it what it needs.
+    // (Lines end at LF, or at CR in a file with no LF at all.)
+    function counted(bytes) {
+      const end = bytes.indexOf(10) >= 0 ? 10 : 13;
+      const out = { elements: 0, vertices: 0 };
+      for (let i = 0; i < bytes.length;) {
+        while (bytes[i] === 32 || bytes[i] === 9) {
+          ++i;
+        }
+        if (bytes[i + 1] === 32 || bytes[i + 1] === 9) {
+          out.elements += bytes[i] === 102 || bytes[i] === 108 ? 1 : 0;
+          out.vertices += bytes[i] === 118 ? 1 : 0;
+        }
+        const next = bytes.indexOf(end, i);
+        i = next < 0 ? bytes.length : next + 1;
+      }
+      return out;
+    }
     let openings = 0; // each choice of files counts one: the last one wins
     let reading = 0; // the one whose model the engine holds half opened
 
@@ -890,11 +914,18 @@
       };
       document.body.classList.add('busy');
       try {
+        const counts = counted(bytes);
+        if (counts.elements > mostFaces) {
+          refused(name, name + ' has ' + counts.elements.toLocaleString('en') + ' faces: ' + limits +
+            'quelvor-winding ' + name + ' --fix fixed.obj');
+          return false;
+        }
         const libraryBytes = libraries.reduce((sum, l) => sum + l.bytes.length, 0);
-        if (!M._qv_reserve((bytes.length + libraryBytes) * heapPerByte)) {
-          refused(name, name + ' (' + mib(bytes.length) + ') needs about ' + mib(bytes.length * heapPerByte) +
-            ' of memory to open, and the browser would not give the page that much. quelvor-winding checks ' +
-            'and fixes a model of any size.');
+        const needed = heapNeeded(bytes.length + libraryBytes, counts);
+        if (!M._qv_reserve(needed)) {
+          refused(name, name + ' (' + mib(bytes.length) + ', ' + counts.elements.toLocaleString('en') +
+            ' faces) needs about ' + mib(needed) + ' of memory to open, and the browser would not give the page ' +
+            'that much. quelvor-winding checks and fixes a model of any size.');
           return false;
         }
         M._qv_clear_libraries();
@@ -1036,10 +1067,8 @@
       const model = models[0];
       if (model.size > largestModel) {
         // (Rounded up: a file just over the limit is not "64.0 MiB".)
-        refused(model.name, model.name + ' is ' + (Math.ceil(model.size / 104857.6) / 10).toFixed(1) +
-          ' MiB: this page opens models of up to ' + largestModel / 1048576 + ' MiB (about a million and a half ' +
-          'triangles). quelvor-winding checks and fixes a model of any size: quelvor-winding ' + model.name +
-          ' --fix fixed.obj');
+        refused(model.name, model.name + ' is ' + (Math.ceil(model.size / 104857.6) / 10).toFixed(1) + ' MiB: ' +
+          limits + 'quelvor-winding ' + model.name + ' --fix fixed.obj');
         return Promise.resolve(false);
       }
       showProgress(model.name, model.size, 'reading the file');
