@@ -27,18 +27,39 @@ const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
 
 const page = fs.statSync(pagePath).size;
 const html = fs.readFileSync(pagePath, 'utf8');
-const engine = /quelvorEngine = \{ js: '([A-Za-z0-9+/=]*)', wasm: '([A-Za-z0-9+/=]*)' \}/.exec(html);
+// The page's one script: Emscripten's JavaScript, the wasm (gzipped, seven
+// bits a character: scripts/inline-page.py) and page.js, both minified.
+const script = /<script>([\s\S]*)<\/script>/.exec(html)[1];
+const packed = /const quelvorWasm="([^"]*)";/.exec(script);
+const utf8 = (text) => Buffer.byteLength(text, 'utf8');
 const folder = path.join(path.dirname(new URL(import.meta.url).pathname), '..');
 console.log('page: ' + kib(page) + ' (goal: at most 150 KiB)');
-if (engine) {
-  const [js, wasm] = [engine[1], engine[2]].map((b) => Buffer.from(b, 'base64'));
-  console.log('  wasm: ' + kib(zlib.gunzipSync(wasm).length) + ', gzipped ' + kib(wasm.length) + ', in base64 ' +
-    kib(engine[2].length));
-  console.log('  engine JavaScript (Emscripten\'s glue): ' + kib(zlib.gunzipSync(js).length) + ', gzipped ' +
-    kib(js.length) + ', in base64 ' + kib(engine[1].length));
+if (packed) {
+  const awkward = [0, 10, 13, 34, 92, 60];
+  const chunks = [];
+  for (const ch of packed[1]) {
+    const c = ch.charCodeAt(0);
+    chunks.push(...(c < 128 ? [c] : c < 0x400 ? [awkward[(c - 0x100) >> 7], c & 127] : [awkward[c - 0x400]]));
+  }
+  const bytes = [];
+  let bits = 0, count = 0;
+  for (const c of chunks) {
+    bits = (bits << 7) | c;
+    count += 7;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push(bits >> count);
+      bits &= (1 << count) - 1;
+    }
+  }
+  const gz = Buffer.from(bytes);
+  console.log('  wasm: ' + kib(zlib.gunzipSync(gz).length) + ', gzipped ' + kib(gz.length) + ', seven bits a ' +
+    'character ' + kib(utf8(packed[1])));
+  console.log('  engine JavaScript (Emscripten\'s glue, minified): ' + kib(utf8(script.slice(0, packed.index))));
+  console.log('  page.js, minified: ' + kib(utf8(script.slice(packed.index + packed[0].length))));
 }
 for (const part of ['page.js', 'page.css', 'page.html']) {
-  console.log('  ' + part + ': ' + kib(fs.statSync(path.join(folder, part)).size));
+  console.log('  ' + part + ' (source): ' + kib(fs.statSync(path.join(folder, part)).size));
 }
 
 const browser = await puppeteer.launch({

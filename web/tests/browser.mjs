@@ -298,3 +298,59 @@ export async function framesPass(page, count = 10) {
     next(n);
   }), count);
 }
+
+// axe-core's WCAG 2.2 A and AA rules run on the page as it is now: the
+// violations, each as its rule and the elements it found ([] when none).
+const AXE = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname),
+  'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+export async function axeViolations(page) {
+  // Put in as a script of its own, not by eval (the page's policy forbids
+  // that): WebKit's driver takes a function's source, puppeteer an
+  // expression.
+  await page.evaluate(page.uploadFile ? '() => {' + AXE + '\n}' : '(() => {' + AXE + '\n})()');
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'] },
+      resultTypes: ['violations'],
+    });
+    return result.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+  });
+}
+
+// From now on the page's clock (performance.now and the animation frames'
+// times) runs `times` as fast as the real one: a long stretch of turning
+// in a short test.
+export function fasterClock(page, times) {
+  return page.evaluate((k) => {
+    const real = performance.now.bind(performance);
+    const t0 = real();
+    const fast = (t) => t0 + (t - t0) * k;
+    performance.now = () => fast(real());
+    const ask = window.requestAnimationFrame.bind(window);
+    window.quelvorTestAsk = window.quelvorTestAsk || ask;
+    window.requestAnimationFrame = (f) => ask((t) => f(fast(t)));
+  }, times);
+}
+
+// Counts the changes of the text of every live region on the page (polite,
+// status, alert, log) from now on; liveChanges reads the count and the
+// regions' texts.
+export function countLiveChanges(page) {
+  return page.evaluate(() => {
+    window.quelvorLive = [];
+    const live = '[aria-live]:not([aria-live=off]), [role=status], [role=alert], [role=log]';
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const target = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+        const region = target && target.closest(live);
+        if (region) {
+          window.quelvorLive.push(region.id + ': ' + region.textContent);
+        }
+      }
+    }).observe(document.body, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+export function liveChanges(page) {
+  return page.evaluate(() => window.quelvorLive);
+}

@@ -10,9 +10,9 @@ import { after, before, describe, test } from 'node:test';
 import { execFileSync } from 'node:child_process';
 
 import {
-  ENGINE, PAGE, PAGE_URL, canvasPicture, changedSettings, chooseFiles, downloadFolder, dropFiles, framesShown, judge,
-  judgeLater, launch, load, openPage, framesPass, pixelsOfColour, sameAcrossEngines, scratch, screenshot, sleep, state,
-  waitUntil,
+  ENGINE, PAGE, PAGE_URL, axeViolations, canvasPicture, changedSettings, chooseFiles, countLiveChanges, downloadFolder,
+  dropFiles, fasterClock, framesShown, judge, judgeLater, launch, liveChanges, load, openPage, framesPass,
+  pixelsOfColour, sameAcrossEngines, scratch, screenshot, sleep, state, waitUntil,
 } from './browser.mjs';
 
 const values = {
@@ -115,11 +115,17 @@ describe('pictures', () => {
               (loaded ? ', loaded from the address' : ', after the key ' + key);
             if (loaded) {
               await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
-              await page.focus('#picture');
             } else {
+              // Keys act on the picture with the focus; it gives the focus up
+              // before its screenshot, since an embed's focus ring and Resume
+              // button lie over the picture.
+              await page.focus('#picture');
               await page.keyboard.press(key);
-              await framesShown(page);
-              const address = new URLSearchParams(await page.evaluate(() => location.search));
+              const address = new URLSearchParams(await page.evaluate(() => {
+                document.activeElement.blur();
+                return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(
+                  () => resolve(location.search))));
+              }));
               for (const [name, value] of Object.entries(settings)) {
                 assert.equal(address.get(name), value === values[name][0] ? null : value, what + ': the address');
               }
@@ -152,8 +158,39 @@ describe('pictures', () => {
         assert.deepEqual(s.canvas, [Math.round(layout.cssWidth * 3), Math.round(layout.cssHeight * 3)]);
         const verdict = judge(await canvasPicture(page), s.canvas[0], s.canvas[1], 90);
         assert.ok(verdict.ok, verdict.line);
+        await hintUnderPicture(page);
       });
     });
+
+  // Where the picture and the hint that explains each change are on a
+  // phone's screen: the hint right under the picture.
+  async function hintUnderPicture(page) {
+    const gap = await page.evaluate(() => document.getElementById('hint').getBoundingClientRect().top -
+      document.getElementById('picture').getBoundingClientRect().bottom);
+    assert.ok(gap >= 0 && gap <= 16, 'the hint is ' + gap + ' px below the picture');
+  }
+
+  test('a phone on its side, 844 x 390: the whole picture on the first screen, the hint under it, and a control ' +
+    'that hides the text over it', async () => {
+    await withPage({ width: 844, height: 390 }, async (page) => {
+      await load(page, 'paused&angle=90');
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('picture').getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, width: r.width, height: r.height, scrollY: window.scrollY };
+      });
+      console.log('844 x 390: the picture from ' + box.top + ' to ' + box.bottom + ' px, ' + box.width + ' x ' +
+        box.height);
+      assert.ok(box.scrollY === 0 && box.top >= 0 && box.bottom <= 390, 'the picture is not all on the first ' +
+        'screen: ' + JSON.stringify(box));
+      assert.ok(box.height >= 320, 'the picture is only ' + box.height + ' px high');
+      const s = await state(page);
+      const verdict = judge(await canvasPicture(page), s.canvas[0], s.canvas[1], 90);
+      assert.ok(verdict.ok, verdict.line);
+      await hintUnderPicture(page);
+      await page.click('#overlay-shown');
+      assert.equal(await page.$eval('#overlay', (e) => e.hidden), true, 'the checkbox did not hide the text');
+    });
+  });
 });
 
 describe('keys and controls', () => {
@@ -169,6 +206,17 @@ describe('keys and controls', () => {
       console.log(ENGINE + ': the first frame ' + first.toFixed(0) + ' ms after navigation began');
       const verdict = judge(await canvasPicture(page), 400, 400, 30, { culling: 'none' });
       assert.ok(verdict.ok, verdict.line);
+      assert.deepEqual(await axeViolations(page), [], 'axe-core, WCAG 2.2 AA, the page as it opens');
+      // Its head names it to a host: a description, and an icon drawn (under
+      // the page's own policy, which allows images from data: only).
+      const head = await page.evaluate(async () => {
+        const icon = new Image();
+        icon.src = document.querySelector('link[rel=icon]').href;
+        await icon.decode();
+        return { description: document.querySelector('meta[name=description]').content, icon: icon.width };
+      });
+      assert.match(head.description, /^Back-face culling/);
+      assert.ok(head.icon > 0, 'the icon did not draw');
       if (process.env.QUELVOR_SCREENSHOTS) {
         await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, 'web-page.png') });
       }
@@ -255,12 +303,12 @@ describe('keys and controls', () => {
   test('every control is reached with Tab and shows where the focus is', async () => {
     await withPage({}, async (page) => {
       await load(page, 'paused');
-      const wanted = ['picture', 'setting-culling', 'setting-front-face', 'setting-depth', 'setting-shading',
-        'setting-projection', 'pause', 'back', 'forward', 'angle', 'rate', 'layer-normals', 'layer-winding',
-        'layer-outside', 'layer-view-test', 'layer-hidden', 'flip-top', 'flip-bottom', 'flip-front', 'flip-right',
-        'reset', 'copy'];
+      const wanted = ['picture', 'describe', 'setting-culling', 'setting-front-face', 'setting-depth',
+        'setting-shading', 'setting-projection', 'pause', 'back', 'forward', 'angle', 'rate', 'view-yaw', 'view-pitch',
+        'overlay-shown', 'layer-normals', 'layer-winding', 'layer-outside', 'layer-view-test', 'layer-hidden',
+        'flip-top', 'flip-bottom', 'flip-front', 'flip-right', 'reset', 'copy'];
       const reached = new Set();
-      for (let i = 0; i < 30; ++i) {
+      for (let i = 0; i < 40; ++i) {
         await page.keyboard.press('Tab');
         // (Past the last control, Tab leaves the page for the browser's own
         // bar in Firefox: the page's element keeps the focus but is not
@@ -275,6 +323,9 @@ describe('keys and controls', () => {
           reached.add(focus.id);
           assert.ok(focus.outline !== 'none' && focus.width >= 2, focus.id + ' has no visible focus');
         }
+        if (wanted.every((id) => reached.has(id))) {
+          break; // (before Tab leaves the page)
+        }
       }
       for (const id of wanted) {
         assert.ok(reached.has(id), id + ' is not reached with Tab');
@@ -284,6 +335,32 @@ describe('keys and controls', () => {
         .filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
         .map((e) => e.id));
       assert.deepEqual(unlabelled, []);
+
+      // The keys act on the picture only. With the focus on a button, a
+      // letter is not the explorer's, and space is the button's own click.
+      await page.focus('#reset');
+      await page.keyboard.press('c');
+      await page.keyboard.press('ArrowRight');
+      let s = await state(page);
+      assert.deepEqual([s.culling, s.angle], ['back', 0], 'a key acted with the focus on Reset');
+      await page.focus('#pause');
+      await page.keyboard.press(' ');
+      await waitUntil('the turn to start after space on Resume', async () => !(await state(page)).paused);
+      await page.keyboard.press(' ');
+      s = await state(page);
+      assert.equal(s.paused, true, 'space on Pause did not pause once');
+      // With nothing focused, space and the arrows scroll the page (this
+      // window is shorter than it) and change nothing.
+      await page.setViewport({ width: 1000, height: 400 });
+      await page.evaluate(() => {
+        document.activeElement.blur();
+        window.scrollTo(0, 0);
+      });
+      await page.keyboard.press(' ');
+      await page.keyboard.press('ArrowDown');
+      await waitUntil('the page to scroll', () => page.evaluate(() => window.scrollY > 0));
+      const t = await state(page);
+      assert.deepEqual([t.paused, t.angle], [true, s.angle], 'space or an arrow acted with nothing focused');
     });
   });
 
@@ -301,9 +378,59 @@ describe('keys and controls', () => {
       const dragged = await canvasPicture(page);
       assert.ok(!before.equals(fs.readFileSync(dragged)), 'the drag did not change the picture');
       assert.ok(!judge(dragged, 400, 400, 30).ok, 'the view did not turn');
+      // The dragged view is in the address: Copy link gives the same picture.
+      await page.click('#copy');
+      const link = await page.$eval('#link', (e) => e.value);
+      assert.match(link, /view=-?\d+(\.\d+)?,-?\d+(\.\d+)?/);
+      await withPage({}, async (copy) => {
+        await load(copy, '', link);
+        assert.ok(fs.readFileSync(dragged).equals(fs.readFileSync(await canvasPicture(copy))),
+          'the link draws another picture than the drag left: ' + link);
+      });
+      // Shift and the arrows turn and tilt the view by 5 degrees, as the
+      // fields beside the angle do.
+      await page.focus('#picture');
+      await page.keyboard.press('r');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.up('Shift');
+      const keyed = await canvasPicture(page);
+      assert.match((await state(page)).address, /view=5,-5/);
+      await page.keyboard.press('r');
+      await page.$eval('#view-yaw', (e) => { e.value = '5'; });
+      await page.$eval('#view-pitch', (e) => { e.value = '-5'; });
+      await page.$eval('#view-pitch', (e) => e.dispatchEvent(new Event('change')));
+      assert.ok(fs.readFileSync(keyed).equals(fs.readFileSync(await canvasPicture(page))),
+        'the view fields do not draw what Shift and the arrows drew');
+      await page.focus('#picture');
       await page.keyboard.press('r');
       const verdict = judge(await canvasPicture(page), 400, 400, 0);
       assert.ok(verdict.ok, 'r did not bring the view back: ' + verdict.line);
+      // One finger turns the view, two zoom the page (the browser's pinch).
+      assert.equal(await page.$eval('#picture', (e) => getComputedStyle(e).touchAction), 'pinch-zoom');
+      if (ENGINE === 'chromium') {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+        const touch = async (points) => {
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points[0] });
+          for (const p of points.slice(1)) {
+            await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: p });
+          }
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+          await framesShown(page);
+        };
+        // (Where the picture is now: Copy link may have scrolled the page.)
+        const now = await (await page.$('#picture')).boundingBox();
+        const at = (x, y, id = 0) => ({ x: now.x + x, y: now.y + y, id });
+        const plain = fs.readFileSync(await canvasPicture(page));
+        await touch([[at(200, 200), at(150, 200, 1)], [at(220, 200), at(130, 200, 1)],
+          [at(240, 200), at(110, 200, 1)], [at(260, 200), at(90, 200, 1)]]);
+        assert.ok(plain.equals(fs.readFileSync(await canvasPicture(page))), 'a pinch turned the view');
+        assert.doesNotMatch((await state(page)).address, /view=/);
+        await touch([[at(200, 200)], [at(220, 200)], [at(240, 210)]]);
+        assert.match((await state(page)).address, /view=/, 'a finger did not turn the view');
+      }
     });
   });
 
@@ -375,6 +502,7 @@ describe('why a face is culled', () => {
           }
           previous = now;
         }
+        assert.deepEqual(await axeViolations(page), [], 'axe-core, WCAG 2.2 AA, with the layers on');
         // On a narrower page the outside view stays an inset in the picture.
         await withPage({ width: 700, height: 800 }, async (narrow) => {
           await load(narrow, 'paused&angle=150&outside');
@@ -502,16 +630,18 @@ describe('a face turned inside out, and what the depth test hid', () => {
 });
 
 describe('in words, and a picture to keep', () => {
-  test('the words under the picture and the canvas\'s name say what it shows, at once when changed', async () => {
+  test('the words under the picture and the canvas\'s name say what it shows while paused; over 30 s of turning ' +
+    'the live regions say nothing, and a key is said at once', async () => {
     await withPage({ width: 900, height: 700 }, async (page) => {
       await load(page, 'paused&angle=30');
       const words = () => page.evaluate(() => ({
         text: document.getElementById('description').textContent,
         name: document.getElementById('picture').getAttribute('aria-label'),
-        live: document.getElementById('description').getAttribute('aria-live'),
+        live: document.getElementById('description').closest('[aria-live], [role=status]'),
+        said: document.getElementById('said').textContent,
       }));
       let w = await words();
-      assert.equal(w.live, 'polite');
+      assert.equal(w.live, null, 'the words are in a live region');
       assert.match(w.text, /^Drawn: the inner sides of the top and right faces\. Culled, as they show you their back sides: the outer sides of the bottom and front faces\./);
       assert.equal(w.name, w.text);
       await page.focus('#picture');
@@ -520,19 +650,35 @@ describe('in words, and a picture to keep', () => {
       w = await words();
       assert.match(w.text, /Nothing is culled: culling is off\./);
       assert.equal(w.name, w.text);
-      // Turning: the words change at most once a second.
-      await page.evaluate(() => {
-        window.wordChanges = 0;
-        new MutationObserver(() => { window.wordChanges += 1; })
-          .observe(document.getElementById('description'), { childList: true, characterData: true, subtree: true });
-      });
+      assert.equal(w.said, 'culling none. culling off: outer faces show; depth decides overlaps');
+      // Turning for 30 s by the page's clock (run 15 times as fast, so that
+      // the test takes 2 s): no live region changes.
       await page.keyboard.press('r');
-      await page.keyboard.press('+');
-      await page.keyboard.press('+');
       await page.keyboard.press(' ');
-      await sleep(2500);
-      const changes = await page.evaluate(() => window.wordChanges);
-      assert.ok(changes >= 1 && changes <= 4, changes + ' changes of the words in 2.5 s of turning');
+      await fasterClock(page, 15);
+      await countLiveChanges(page);
+      const began = await page.evaluate(() => performance.now());
+      const angles = new Set();
+      for (let i = 0; i < 20; ++i) {
+        angles.add((await state(page)).angle);
+        await sleep(100);
+      }
+      const turned = await page.evaluate(() => performance.now()) - began;
+      assert.ok(turned >= 30000, 'only ' + turned + ' ms of the page\'s clock passed');
+      assert.ok(angles.size >= 10, 'it hardly turned: ' + [...angles].join(', '));
+      assert.deepEqual(await liveChanges(page), [], 'the live regions changed while it turned');
+      assert.match((await words()).text, /^The box turns at 30°\/s: pause it/);
+      // Describe: the words of that moment, said.
+      await page.click('#describe');
+      w = await words();
+      assert.match(w.text, /^At \d+(\.\d+)?°: (Drawn|Nothing)/);
+      assert.equal(w.said, w.text.replace(/^At [^:]*: /, ''));
+      // A key the student pressed is said at once, once.
+      await page.focus('#picture');
+      await page.keyboard.press('c');
+      const said = await liveChanges(page);
+      assert.equal(said.length, 2, said.join(' | '));
+      assert.match(said[1], /^said: culling front\. culling front: only outer sides/);
     });
   });
 
@@ -781,6 +927,14 @@ describe('your own model', () => {
       await keepScreenshot(page, 'web-model.png');
       assert.ok((await state(page)).layers === '' && await page.$eval('#layer-wound-wrong', (e) => e.checked),
         'picking a face did not show the faces wound wrong');
+      assert.deepEqual(await axeViolations(page), [], 'axe-core, WCAG 2.2 AA, with a model and its report');
+      // The lines to pick are targets of at least 24 x 24 pixels, apart.
+      const lines = await page.evaluate(() => Array.from(document.querySelectorAll('#report-turn button'))
+        .map((b) => b.getBoundingClientRect()).map((r) => [r.top, r.bottom, r.height]));
+      for (let i = 0; i < lines.length; ++i) {
+        assert.ok(lines[i][2] >= 24, 'a line\'s button is ' + lines[i][2] + ' px high');
+        assert.ok(i === 0 || lines[i][0] > lines[i - 1][1], 'two lines\' buttons touch');
+      }
       // m: the box again, and the model back.
       await page.focus('#picture');
       await page.keyboard.press('m');
@@ -889,6 +1043,104 @@ describe('your own model', () => {
     });
   });
 
+  // A cube whose faces take their colours from two libraries, named on one
+  // mtllib line.
+  const cube = 'mtllib a.mtl b.mtl\nv -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\n' +
+    'v -1 1 1\nusemtl red\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nusemtl blue\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n';
+  const libraries = { 'a.mtl': 'newmtl red\nKd 1 0 0\n', 'b.mtl': 'newmtl blue\nKd 0 0 1\n' };
+
+  test('every .mtl chosen with a model is offered by its name; two models at once are refused, naming both; ' +
+    'the last choice wins; a message of an earlier opening goes; a file too large is refused up front', async () => {
+    const folder = fs.mkdtempSync(path.join(scratch, 'two-libraries-'));
+    fs.writeFileSync(path.join(folder, 'colours.obj'), cube);
+    fs.writeFileSync(path.join(folder, 'a.mtl'), libraries['a.mtl']);
+    const onlyA = windingLines(path.join(folder, 'colours.obj')); // b.mtl not beside it yet
+    fs.writeFileSync(path.join(folder, 'b.mtl'), libraries['b.mtl']);
+    const both = windingLines(path.join(folder, 'colours.obj'));
+    assert.ok(onlyA.some((l) => /b\.mtl/.test(l)) && !both.some((l) => /warning/.test(l)), both.join('\n'));
+    const file = (name) => ({ name, bytes: Buffer.from(name === 'colours.obj' ? cube : libraries[name]) });
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30');
+      for (const [chosen, tool] of [[['a.mtl'], onlyA], [['a.mtl', 'b.mtl'], both]]) {
+        await dropFiles(page, '#picture', [file('colours.obj'), ...chosen.map(file)]);
+        await waitUntil('the report on colours.obj with ' + chosen.join(' and '), async () => {
+          const r = await report(page);
+          return r.title === 'colours.obj' && r.warnings.length === tool.length - 1;
+        });
+        const r = await report(page);
+        assert.deepEqual([...r.warnings, r.summary], tool, 'with ' + chosen.join(' and '));
+      }
+
+      // Two models dropped together: neither opens, and both are named.
+      await dropFiles(page, '#picture', [file('colours.obj'), { name: 'other.obj', bytes: Buffer.from(cube) }]);
+      let r = await report(page);
+      assert.match(r.messages, /One model at a time: colours\.obj and other\.obj came together/);
+      assert.equal(r.title, 'colours.obj');
+
+      // A large model, then at once a small one: the large one's bytes come
+      // later, and give way. The small one's steps are shown as it opens,
+      // and the message before it goes.
+      await page.evaluate((small) => {
+        window.titles = [];
+        new MutationObserver(() => window.titles.push(document.getElementById('report-title').textContent))
+          .observe(document.getElementById('report-title'), { childList: true });
+        const lines = ['v 0 0 0', 'v 1 0 0', 'v 0 1 0'];
+        for (let i = 0; i < 400000; ++i) {
+          lines.push('f 1 2 3');
+        }
+        const drop = (files) => {
+          const transfer = new DataTransfer();
+          files.forEach((f) => transfer.items.add(f));
+          document.getElementById('picture').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true,
+            dataTransfer: transfer }));
+        };
+        drop([new File([lines.join('\n')], 'large.obj')]);
+        drop([new File([small], 'small.obj')]);
+      }, cube.replace('mtllib a.mtl b.mtl\n', ''));
+      await waitUntil('small.obj opened', async () => (await report(page)).title === 'small.obj' &&
+        !(await page.evaluate(() => document.body.classList.contains('busy'))));
+      await framesPass(page, 20);
+      r = await report(page);
+      assert.equal(r.title, 'small.obj', 'an earlier choice took its place');
+      assert.match(r.overlay, /model: small\.obj/);
+      assert.equal(r.messages, '', 'the message of an earlier opening stayed');
+      const titles = await page.evaluate(() => window.titles);
+      assert.ok(titles.includes('Opening small.obj (0.0 MiB): reading it, step 1 of 3\u2026') &&
+        titles.includes('Opening small.obj (0.0 MiB): finding the faces wound wrong, step 2 of 3\u2026'),
+      titles.join(' | '));
+      assert.ok(!titles.some((t) => /^Opening large\.obj.*step/.test(t)), 'large.obj was read: ' + titles.join(' | '));
+
+      // Too large for the page: refused before it is read, naming the limit
+      // and quelvor-winding.
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(64 * 1048576 + 1)], 'huge.obj'));
+        document.getElementById('picture').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true,
+          dataTransfer: transfer }));
+      });
+      r = await report(page);
+      assert.equal(r.title, 'huge.obj: not opened');
+      assert.deepEqual(r.errors, ['huge.obj is 64.1 MiB: this page opens models of up to 64 MiB and 2,000,000 ' +
+        'faces. quelvor-winding checks and fixes a model of any size: quelvor-winding huge.obj --fix fixed.obj']);
+      assert.equal(r.summary, 'The model before it is still shown.');
+      assert.match(r.overlay, /model: small\.obj/);
+      // Within the size but with too many faces: counted, and refused
+      // before the engine reads it.
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['v 0 0 0\nv 1 0 0\nv 0 1 0\n', 'f 1 2 3\n'.repeat(2000001)], 'many.obj'));
+        document.getElementById('picture').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true,
+          dataTransfer: transfer }));
+      });
+      await waitUntil('many.obj refused', async () => (await report(page)).title === 'many.obj: not opened');
+      r = await report(page);
+      assert.deepEqual(r.errors, ['many.obj has 2,000,001 faces: this page opens models of up to 64 MiB and ' +
+        '2,000,000 faces. quelvor-winding checks and fixes a model of any size: quelvor-winding many.obj --fix ' +
+        'fixed.obj']);
+      assert.match(r.overlay, /model: small\.obj/);
+    });
+  });
+
   test('a bad file: its errors on the page as quelvor-winding gives them, and the box kept', async () => {
     const bad = path.join(fs.mkdtempSync(path.join(scratch, 'bad-')), 'bad.obj');
     fs.writeFileSync(bad, 'v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\n');
@@ -966,8 +1218,11 @@ describe('bad input', () => {
 describe('where the page runs', () => {
   let server;
   let origin;
+  // The policy the page carries in its head, which a course site's server
+  // may send as its own: served with it here, as a header too.
+  const html = fs.readFileSync(PAGE);
+  const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html.toString())[1];
   before(async () => {
-    const html = fs.readFileSync(PAGE);
     server = http.createServer((request, response) => {
       if (request.url.startsWith('/frame.html')) {
         response.writeHead(200, { 'Content-Type': 'text/html' });
@@ -975,7 +1230,7 @@ describe('where the page runs', () => {
           '<iframe id="demo" src="/quelvor.html?embed&paused&angle=150&culling=none" width="517" height="333" ' +
           'style="border:0;display:block" title="Quelvor"></iframe>');
       } else {
-        response.writeHead(200, { 'Content-Type': 'text/html' });
+        response.writeHead(200, { 'Content-Type': 'text/html', 'Content-Security-Policy': policy });
         response.end(html);
       }
     });
@@ -985,11 +1240,42 @@ describe('where the page runs', () => {
   after(() => server.close());
 
   for (const where of ['file', 'server']) {
-    test('from ' + (where === 'file' ? 'disk (file://)' : 'a loopback web server'), async () => {
+    test('from ' + (where === 'file' ? 'disk (file://)' : 'a loopback web server, under the page\'s own ' +
+      'Content-Security-Policy as a header: nothing evaluated from a string'), async () => {
+      // No 'unsafe-eval', no 'unsafe-inline': the page's one script and its
+      // style by their hashes, and WebAssembly.
+      assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/=]{44}' 'wasm-unsafe-eval';/);
+      assert.doesNotMatch(policy, /'unsafe-eval'|'unsafe-inline'/);
       await withPage({ width: 400, height: 400 }, async (page) => {
         await load(page, 'embed&paused&angle=90', where === 'file' ? PAGE_URL : origin + '/quelvor.html');
         const verdict = judge(await screenshot(page), 400, 400, 90);
         assert.ok(verdict.ok, verdict.line);
+        if (where === 'file') {
+          assert.deepEqual(await axeViolations(page), [], 'axe-core, WCAG 2.2 AA, in embed mode');
+          // Its focus ring inside the window's edge, and a button to pause
+          // shown while it turns (and while paused, with the focus in it).
+          // The focus given by a click, as a student gives it (WebKit shows
+          // no focus in a window the driver has not clicked into).
+          await page.mouse.click(100, 100);
+          const focused = await page.evaluate(() => {
+            const style = getComputedStyle(document.getElementById('picture'));
+            return { offset: parseFloat(style.outlineOffset), width: parseFloat(style.outlineWidth),
+              button: document.getElementById('embed-pause').hidden, windowFocused: document.hasFocus(),
+              text: document.getElementById('embed-pause').textContent };
+          });
+          // (WebKitGTK under the driver never counts its window as focused,
+          // and then shows no focus ring at all: there, the ring is left out.)
+          assert.ok(focused.windowFocused || ENGINE === 'webkit', 'the window has no focus');
+          assert.ok(!focused.windowFocused || (focused.width >= 2 && focused.offset <= -focused.width),
+            'the focus ring is outside the picture: ' + JSON.stringify(focused));
+          assert.deepEqual([focused.button, focused.text], [false, 'Resume']);
+          await page.click('#embed-pause');
+          await waitUntil('the embed to turn after Resume', async () => !(await state(page)).paused);
+          await page.evaluate(() => document.activeElement.blur());
+          assert.equal(await page.$eval('#embed-pause', (e) => e.hidden), false, 'no Pause while it turns');
+          await page.click('#embed-pause');
+          assert.equal((await state(page)).paused, true, 'the embed\'s Pause did not pause it');
+        }
       });
     });
   }

@@ -19,7 +19,7 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'; // WebDriver's key for an
 // WebDriver's code points for the named keys the tests press.
 const KEYS = {
   Tab: '\uE004', Enter: '\uE007', Escape: '\uE00C', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
-  ArrowDown: '\uE015',
+  ArrowDown: '\uE015', Shift: '\uE008',
 };
 
 async function freePort() {
@@ -157,7 +157,13 @@ class WebKitPage {
     this.frameSelector = frameSelector;
     this.problems = [];
     this.pointer = { x: 0, y: 0 };
-    this.keyboard = { press: (key) => this.press(key) };
+    // (A key held down, as Shift, stays down between calls, as WebDriver
+    // keeps its input state until released.)
+    this.keyboard = {
+      press: (key) => this.press(key),
+      down: (key) => this.keys([{ type: 'keyDown', value: KEYS[key] || key }]),
+      up: (key) => this.keys([{ type: 'keyUp', value: KEYS[key] || key }]),
+    };
     this.mouse = {
       move: (x, y, options) => this.move(x, y, options),
       down: () => this.pointerActions([{ type: 'pointerDown', button: 0 }]),
@@ -285,12 +291,14 @@ class WebKitPage {
     await this.browser.session('POST', '/element/' + element[ELEMENT] + '/value', { text: paths.join('\n') });
   }
 
-  async press(key) {
-    await this.use();
+  press(key) {
     const value = KEYS[key] || key;
-    await this.browser.session('POST', '/actions', {
-      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
-    });
+    return this.keys([{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+  }
+
+  async keys(actions) {
+    await this.use();
+    await this.browser.session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
 
   async move(x, y, { steps = 1 } = {}) {
