@@ -484,7 +484,6 @@
         model: UTF8(M._qv_model_name()) || 'the box',
         overlay: M._qv_overlay() ? 'text over the picture shown' : 'text over the picture hidden',
         picked: M._qv_picked() ? 'line ' + M._qv_picked() + ' outlined' : '',
-        hint: UTF8(M._qv_hint()),
       };
       settings.forEach(function (setting, i) {
         out['setting' + i] = setting.label + ' ' + setting.names[M._qv_setting(i)];
@@ -507,14 +506,17 @@
         return;
       }
       const before = snapshot();
+      const hintBefore = $('hint').textContent;
       change();
       describedWhileTurning = false;
       changed();
       const after = snapshot();
-      const what = Object.keys(after).filter((k) => k !== 'hint' && after[k] !== before[k] && after[k] !== '')
-        .map((k) => after[k]);
-      if (what.length > 0 || after.hint !== before.hint) {
-        say((what.length > 0 ? what.join('; ') + '. ' : '') + after.hint);
+      const what = Object.keys(after).filter((k) => after[k] !== before[k] && after[k] !== '').map((k) => after[k]);
+      // (The hint of a large model counts its faces: worked out once here.
+      // Paused, the frame just drawn has it; turning, no frame has yet.)
+      const hint = M._qv_paused() ? $('hint').textContent : UTF8(M._qv_hint());
+      if (what.length > 0 || hint !== hintBefore) {
+        say((what.length > 0 ? what.join('; ') + '. ' : '') + hint);
       }
     }
 
@@ -836,22 +838,24 @@
     // quelvor-winding, which has no such limit, is named in the refusal.
     const largestModel = 64 * 1048576;
     const mostFaces = 2000000;
-    const heapNeeded = (bytes, counts) => 4 * bytes + 300 * counts.elements + 64 * counts.vertices + 16 * 1048576;
+    const heapNeeded = (bytes, counts) => 4 * bytes + 300 * (counts.faces + counts.lines) + 64 * counts.vertices +
+      16 * 1048576;
     const limits = 'this page opens models of up to ' + largestModel / 1048576 + ' MiB and ' +
       mostFaces.toLocaleString('en') + ' faces. quelvor-winding checks and fixes a model of any size: ';
 
-    // The faces and lines (f, l) and the vertices (v) of an OBJ file, by
+    // The faces (f), polylines (l) and vertices (v) of an OBJ file, by
     // the first word of each line, to know before reading it what it needs.
     // (Lines end at LF, or at CR in a file with no LF at all.)
     function counted(bytes) {
       const end = bytes.indexOf(10) >= 0 ? 10 : 13;
-      const out = { elements: 0, vertices: 0 };
+      const out = { faces: 0, lines: 0, vertices: 0 };
       for (let i = 0; i < bytes.length;) {
         while (bytes[i] === 32 || bytes[i] === 9) {
           ++i;
         }
         if (bytes[i + 1] === 32 || bytes[i + 1] === 9) {
-          out.elements += bytes[i] === 102 || bytes[i] === 108 ? 1 : 0;
+          out.faces += bytes[i] === 102 ? 1 : 0;
+          out.lines += bytes[i] === 108 ? 1 : 0;
           out.vertices += bytes[i] === 118 ? 1 : 0;
         }
         const next = bytes.indexOf(end, i);
@@ -915,15 +919,15 @@
       document.body.classList.add('busy');
       try {
         const counts = counted(bytes);
-        if (counts.elements > mostFaces) {
-          refused(name, name + ' has ' + counts.elements.toLocaleString('en') + ' faces: ' + limits +
+        if (counts.faces > mostFaces) {
+          refused(name, name + ' has ' + counts.faces.toLocaleString('en') + ' faces: ' + limits +
             'quelvor-winding ' + name + ' --fix fixed.obj');
           return false;
         }
         const libraryBytes = libraries.reduce((sum, l) => sum + l.bytes.length, 0);
         const needed = heapNeeded(bytes.length + libraryBytes, counts);
         if (!M._qv_reserve(needed)) {
-          refused(name, name + ' (' + mib(bytes.length) + ', ' + counts.elements.toLocaleString('en') +
+          refused(name, name + ' (' + mib(bytes.length) + ', ' + counts.faces.toLocaleString('en') +
             ' faces) needs about ' + mib(needed) + ' of memory to open, and the browser would not give the page ' +
             'that much. quelvor-winding checks and fixes a model of any size.');
           return false;
@@ -943,7 +947,7 @@
         reading = mine;
         if (!withBytes(name, (n) => M._qv_read_model(text, bytes.length, n))) {
           showOpened(false, false);
-          say(name + ' was not opened: ' + $('report-errors').textContent);
+          say(name + ' was not opened: ' + Array.from($('report-errors').children, (e) => e.textContent).join(' '));
           return false;
         }
         for (const [step, next] of [['finding the faces wound wrong, step 2 of 3', M._qv_analyse_model],
