@@ -115,17 +115,20 @@ describe('pictures', () => {
               (loaded ? ', loaded from the address' : ', after the key ' + key);
             if (loaded) {
               await load(page, 'embed&paused&angle=' + angle + '&' + query(settings));
+              // Keys act on the picture with the focus. An embed's focus ring
+              // and Resume button then lie over the picture: what is judged
+              // here is the picture, so they are put out of sight (they are
+              // tested in embed mode below, 'from disk').
+              await page.evaluate(() => {
+                const picture = document.getElementById('picture');
+                picture.style.outline = 'none';
+                document.getElementById('embed-pause').style.setProperty('display', 'none', 'important');
+                picture.focus();
+              });
             } else {
-              // Keys act on the picture with the focus; it gives the focus up
-              // before its screenshot, since an embed's focus ring and Resume
-              // button lie over the picture.
-              await page.focus('#picture');
               await page.keyboard.press(key);
-              const address = new URLSearchParams(await page.evaluate(() => {
-                document.activeElement.blur();
-                return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(
-                  () => resolve(location.search))));
-              }));
+              await framesShown(page);
+              const address = new URLSearchParams(await page.evaluate(() => location.search));
               for (const [name, value] of Object.entries(settings)) {
                 assert.equal(address.get(name), value === values[name][0] ? null : value, what + ': the address');
               }
