@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdio>
 #include <utility>
 
 #include "box.h"
@@ -162,26 +161,6 @@ Mesh fromAnalysed(const obj::Model& model, const winding::Analysis& analysis, st
         m.seams.push_back({model.corners[e.first + s.corner], model.corners[e.first + (s.corner + 1) % e.count]});
     }
     return m;
-}
-
-bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
-{
-    std::string text, error;
-    if (!obj::readFile(path, &text, &error)) {
-        report->push_back(path + ": error: cannot read it: " + error);
-        return false;
-    }
-    return read(text, path, path.substr(path.find_last_of('/') + 1), obj::materialsBeside(path), out, report);
-}
-
-bool loadReporting(const std::string& path, Mesh* out)
-{
-    std::vector<std::string> report;
-    const bool loaded = load(path, out, &report);
-    for (const std::string& line : report) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    return loaded;
 }
 
 } // namespace mesh

@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <utility>
 
@@ -829,80 +826,6 @@ private:
 Model read(std::string_view text, const MaterialReader& readMaterials)
 {
     return Reader(text, readMaterials).run();
-}
-
-bool readFile(const std::string& path, std::string* text, std::string* error)
-{
-    // What it is, before it is opened: a folder opens as a file of no end.
-    std::error_code failed;
-    const std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (std::filesystem::is_directory(status)) {
-        *error = "it is a folder, not a file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open it";
-        return false;
-    }
-    // Read straight into the string: as much as a regular file's size says
-    // at once, then whatever more there is (a file that grows). A pipe or a
-    // device has no size and cannot seek: it is read to its end.
-    std::size_t chunk = 0;
-    if (std::filesystem::is_regular_file(status)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, failed);
-        chunk = failed ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX / 2));
-    }
-    text->clear();
-    try {
-        for (;;) {
-            chunk = std::max<std::size_t>(chunk, 1 << 16);
-            const std::size_t had = text->size();
-            text->resize(had + chunk);
-            in.read(text->data() + had, static_cast<std::streamsize>(chunk));
-            text->resize(had + static_cast<std::size_t>(in.gcount()));
-            if (!in || in.peek() == std::char_traits<char>::eof()) {
-                break;
-            }
-            chunk = text->size();
-        }
-    } catch (const std::exception&) {
-        // Only growing the string throws (std::bad_alloc, std::length_error).
-        text->clear();
-        text->shrink_to_fit();
-        *error = "it is too large to hold in memory";
-        return false;
-    }
-    if (in.bad()) {
-        *error = "cannot read it";
-        return false;
-    }
-    return true;
-}
-
-MaterialReader materialsBeside(const std::string& objPath)
-{
-    const std::size_t slash = objPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : objPath.substr(0, slash + 1);
-    return [folder](const std::string& name) -> std::optional<std::string> {
-        // Only below the model's folder: the name is the file's to choose.
-        if (name.empty() || name[0] == '/' || name[0] == '\\' || name == ".." || name.rfind("../", 0) == 0 ||
-            name.find("/../") != std::string::npos || name.find('\\') != std::string::npos ||
-            (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0)) {
-            return std::nullopt;
-        }
-        // A regular file only: opening a pipe waits for a writer, and a
-        // device may never end.
-        std::error_code failed;
-        if (!std::filesystem::is_regular_file(folder + name, failed)) {
-            return std::nullopt;
-        }
-        std::string text, error;
-        if (!readFile(folder + name, &text, &error)) {
-            return std::nullopt;
-        }
-        return text;
-    };
 }
 
 } // namespace obj

@@ -1,0 +1,117 @@
+// Models read from files: the whole of a file (or a pipe), the material
+// libraries beside a model, and a model loaded by its path. Programs with a
+// file system only: the web page hands the reader the bytes it was given.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mesh.h"
+#include "obj.h"
+
+namespace obj {
+
+bool readFile(const std::string& path, std::string* text, std::string* error)
+{
+    // What it is, before it is opened: a folder opens as a file of no end.
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (std::filesystem::is_directory(status)) {
+        *error = "it is a folder, not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open it";
+        return false;
+    }
+    // Read straight into the string: as much as a regular file's size says
+    // at once, then whatever more there is (a file that grows). A pipe or a
+    // device has no size and cannot seek: it is read to its end.
+    std::size_t chunk = 0;
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, failed);
+        chunk = failed ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX / 2));
+    }
+    text->clear();
+    try {
+        for (;;) {
+            chunk = std::max<std::size_t>(chunk, 1 << 16);
+            const std::size_t had = text->size();
+            text->resize(had + chunk);
+            in.read(text->data() + had, static_cast<std::streamsize>(chunk));
+            text->resize(had + static_cast<std::size_t>(in.gcount()));
+            if (!in || in.peek() == std::char_traits<char>::eof()) {
+                break;
+            }
+            chunk = text->size();
+        }
+    } catch (const std::exception&) {
+        // Only growing the string throws (std::bad_alloc, std::length_error).
+        text->clear();
+        text->shrink_to_fit();
+        *error = "it is too large to hold in memory";
+        return false;
+    }
+    if (in.bad()) {
+        *error = "cannot read it";
+        return false;
+    }
+    return true;
+}
+
+MaterialReader materialsBeside(const std::string& objPath)
+{
+    const std::size_t slash = objPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : objPath.substr(0, slash + 1);
+    return [folder](const std::string& name) -> std::optional<std::string> {
+        // Only below the model's folder: the name is the file's to choose.
+        if (name.empty() || name[0] == '/' || name[0] == '\\' || name == ".." || name.rfind("../", 0) == 0 ||
+            name.find("/../") != std::string::npos || name.find('\\') != std::string::npos ||
+            (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0)) {
+            return std::nullopt;
+        }
+        // A regular file only: opening a pipe waits for a writer, and a
+        // device may never end.
+        std::error_code failed;
+        if (!std::filesystem::is_regular_file(folder + name, failed)) {
+            return std::nullopt;
+        }
+        std::string text, error;
+        if (!readFile(folder + name, &text, &error)) {
+            return std::nullopt;
+        }
+        return text;
+    };
+}
+
+} // namespace obj
+
+namespace mesh {
+
+bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
+{
+    std::string text, error;
+    if (!obj::readFile(path, &text, &error)) {
+        report->push_back(path + ": error: cannot read it: " + error);
+        return false;
+    }
+    return read(text, path, path.substr(path.find_last_of('/') + 1), obj::materialsBeside(path), out, report);
+}
+
+bool loadReporting(const std::string& path, Mesh* out)
+{
+    std::vector<std::string> report;
+    const bool loaded = load(path, out, &report);
+    for (const std::string& line : report) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return loaded;
+}
+
+} // namespace mesh
