@@ -790,9 +790,11 @@
       }
       $('report-summary').textContent = report.lines[report.lines.length - 1];
       if (report.turnCount > 0) {
+        // Faces to turn: wound against their neighbours, or in a part wound
+        // inward as a whole (the parts below say which).
         $('report-turn-intro').textContent = report.turnCount === 1 ?
-          'The face wound against its neighbours, by its line in the file (pick it to outline it):' :
-          'The ' + report.turnCount + ' faces wound against their neighbours, by their lines in the file ' +
+          'The face to turn, by its line in the file (pick it to outline it):' :
+          'The ' + report.turnCount + ' faces to turn, by their lines in the file ' +
           '(pick one to outline it)' + (report.turnCount > report.turn.length ? ', the first ' +
             report.turn.length + ':' : ':');
       }
@@ -813,7 +815,8 @@
       report.parts.forEach(function (part, i) {
         listItem($('report-parts'), 'Part ' + (i + 1) + ': ' + part.faces + (part.faces === 1 ? ' face, ' : ' faces, ') +
           (part.closed ? 'closed' : 'open') + (part.orientable ? '' : ', one-sided: it cannot be wound one way') +
-          (part.turned ? ', ' + part.turned + ' to turn' : ''));
+          (part.closed && part.orientable && part.turned === part.faces ?
+            ', wound inward as a whole: every face to turn' : part.turned ? ', ' + part.turned + ' to turn' : ''));
       });
       if (report.partCount > report.parts.length) {
         listItem($('report-parts'), 'and ' + (report.partCount - report.parts.length) + ' more parts');

@@ -1032,6 +1032,19 @@ describe('your own model', () => {
       assert.deepEqual(r.turn, []);
       await keepScreenshot(page, 'web-model-fixed.png');
 
+      // A part wound inward as a whole is named so, not as faces wound
+      // against their neighbours (none of them is).
+      const welded = path.resolve(models, '../../tests/models/two-cubes-welded.obj');
+      await chooseFiles(page, '#model-file', welded);
+      await waitUntil('the report on two-cubes-welded.obj',
+        async () => (await report(page)).title === 'two-cubes-welded.obj');
+      r = await report(page);
+      assert.equal(r.summary, windingLines(welded).at(-1));
+      assert.deepEqual(r.parts, ['Part 1: 6 faces, closed',
+        'Part 2: 6 faces, closed, wound inward as a whole: every face to turn']);
+      assert.equal(await page.$eval('#report-turn-intro', (e) => e.textContent),
+        'The 6 faces to turn, by their lines in the file (pick one to outline it):');
+
       // Dropped: the box read from OBJ, with its materials, in embed mode.
       await load(page, 'embed&paused&angle=150');
       await dropFiles(page, '#picture', [
