@@ -11,9 +11,10 @@
 #     and over the file it fixes from each;
 #   - the fault trials: faults planted one at a time, each caught by a sweep;
 #   - the two-minute soak of the real demo (on the g++ build of ./test.sh);
-#   - the OBJ reader and the winding fix fuzzed for half a minute (libFuzzer),
-#     from the sample and test models with a dictionary of OBJ's words and
-#     of boundary numbers, beside the next two steps;
+#   - the OBJ reader and the winding fix (from the sample and test models,
+#     with a dictionary of OBJ's words and of boundary numbers), the glTF
+#     reader and the STL reader fuzzed for half a minute between them
+#     (libFuzzer), beside the next two steps;
 #   - the Windows build (./build-windows.sh), run under wine;
 #   - the Debian package (./package.sh): lintian, then installed, run and
 #     purged with apt-get (scripts/package-check.sh);
@@ -113,19 +114,36 @@ step "soak: two minutes of the real demo"
 build_preset default >/dev/null || fail "the build failed"
 (cd build && with_display ctest --verbose -L soak) || fail_tests build "the soak failed"
 
-# The fuzzer runs for a set time on one core whatever runs beside it, so it
-# runs beside the Windows build and the package (which wait on wine, dpkg
-# and apt-get more than they compute), not alone. Seeded with the sample
-# models and the test models, with the words and boundary numbers of
-# tests/fuzz/obj.dict; libFuzzer stops at the first crash, leak or broken promise and
-# leaves the input that caused it in build-asan/fuzz/.
-fuzz_name="fuzzing: the OBJ reader and the winding fix for half a minute, beside the next two steps"
+# The fuzzers run for a set time on one core whatever runs beside them, so
+# they run beside the Windows build and the package (which wait on wine, dpkg
+# and apt-get more than they compute), not alone; they take turns, a third
+# of the time each, so that they take the one core the OBJ fuzzer alone took.
+# Each is seeded with models of its format and a dictionary of its words
+# (OBJ's with the numbers where integers overflow);
+# libFuzzer stops at the first crash, leak, broken promise or (glTF and STL)
+# allocation of more than 64 MiB from inputs of 64 KiB, and leaves the input
+# that caused it in build-asan/fuzz/NAME/.
+# (libFuzzer runs on to the next whole second, and starts and ends in about
+# one more: a third of the time less a second each keeps to the time.)
+fuzzers="obj gltf stl"
+fuzz_seconds=$(( ${FUZZ_SECONDS:-30} / 3 - 1 ))
+[ "$fuzz_seconds" -ge 1 ] || fuzz_seconds=1
+fuzz_name="fuzzing: the OBJ, glTF and STL readers, $fuzz_seconds s each, beside the next two steps"
 fuzz_began=$(now_ms)
-rm -rf build-asan/fuzz && mkdir -p build-asan/fuzz/corpus && cp docs/models/*.obj tests/models/*.obj build-asan/fuzz/corpus/
-(cd build-asan/fuzz && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
-  ../tests/obj_fuzzer -max_total_time="${FUZZ_SECONDS:-30}" -max_len=65536 -dict=../../tests/fuzz/obj.dict \
-  -print_final_stats=1 corpus \
-  >fuzz.log 2>&1; echo $? >status; now_ms >ended) &
+rm -rf build-asan/fuzz
+for f in $fuzzers; do mkdir -p "build-asan/fuzz/$f/corpus"; done
+cp docs/models/*.obj tests/models/*.obj build-asan/fuzz/obj/corpus/
+cp tests/fuzz/seeds/gltf/* build-asan/fuzz/gltf/corpus/
+cp tests/fuzz/seeds/stl/* build-asan/fuzz/stl/corpus/
+root=$PWD
+(for f in $fuzzers; do
+  limits=("-dict=$root/tests/fuzz/$f.dict")
+  if [ "$f" != obj ]; then limits+=(-malloc_limit_mb=64); fi
+  cd "$root/build-asan/fuzz/$f" && LD_PRELOAD="" ASAN_OPTIONS=detect_leaks=1 \
+    "../../tests/${f}_fuzzer" -max_total_time="$fuzz_seconds" -max_len=65536 "${limits[@]}" -print_final_stats=1 \
+    corpus >fuzz.log 2>&1
+  echo $? >status
+done; now_ms >"$root/build-asan/fuzz/ended") &
 fuzz_pid=$!
 trap 'pkill -P "$fuzz_pid" 2>/dev/null; steps_done' EXIT
 
@@ -139,11 +157,16 @@ scripts/package-check.sh || fail "the Debian package failed its checks (see abov
 step_end
 
 wait "$fuzz_pid"
-[ -f build-asan/fuzz/ended ] || fail "the fuzzer did not run to its end"
+[ -f build-asan/fuzz/ended ] || fail "the fuzzers did not run to their end"
 step_record $(($(cat build-asan/fuzz/ended) - fuzz_began)) "$fuzz_name" "$fuzz_began"
-printf '\n== %s: %s\n' "$fuzz_name" "$(grep -E '^Done' build-asan/fuzz/fuzz.log || echo 'no summary')"
-[ "$(cat build-asan/fuzz/status)" = 0 ] || { tail -n 40 build-asan/fuzz/fuzz.log; fail "the fuzzer found a problem (above)"; }
-grep -E '^stat::number_of_executed_units' build-asan/fuzz/fuzz.log
+printf '\n== %s\n' "$fuzz_name"
+for f in $fuzzers; do
+  log=build-asan/fuzz/$f/fuzz.log
+  printf '%s: %s; %s\n' "$f" "$(grep -E '^Done' "$log" || echo 'no summary')" \
+    "$(grep -E '^stat::number_of_executed_units' "$log" || echo 'no count')"
+  [ "$(cat "build-asan/fuzz/$f/status" 2>/dev/null)" = 0 ] ||
+    { tail -n 40 "$log"; fail "the $f fuzzer found a problem (above; the input is in build-asan/fuzz/$f/)"; }
+done
 
 step "the web page: built, and the same file as docs/quelvor.html"
 ./build-web.sh || fail "the web page did not build"
