@@ -132,7 +132,9 @@ trial() { # COPY ENTRY
     # The sweeps draw every 16th frame of each turn, still under every
     # setting, flip, projection and window shape: a trial needs the path
     # the fault lies on, not every quarter degree (./test.sh draws those).
-    out=$(QUELVOR_SWEEP_STRIDE=16 "$copy/build/tests/$program" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
+    # A fault that sends a test into an endless loop is a failed trial, not
+    # a hang of the whole run.
+    out=$(QUELVOR_SWEEP_STRIDE=16 timeout 600 "$copy/build/tests/$program" --gtest_filter="$filter" --gtest_fail_fast 2>&1)
     # A catch: a frame reported as differing from the model, or (for the
     # layers) an assertion on what the frame shows, with its message.
     # Here-strings, not pipes: grep -q stops reading at its first match, and
@@ -166,10 +168,14 @@ run_lane() { # LANE: every lanes-th fault from the LANE-th, each verdict into it
   done
 }
 
+# Each lane waited for by its own id: a bare wait would also wait for the
+# display's holder, which ends only when this script does.
+lane_pids=()
 for ((lane = 0; lane < lanes; ++lane)); do
   run_lane "$lane" &
+  lane_pids+=($!)
 done
-wait
+wait "${lane_pids[@]}"
 for ((lane = 0; lane < lanes; ++lane)); do
   if [ -f "$work/lane$lane/failed" ]; then
     cat "$work/lane$lane/failed" >&2
