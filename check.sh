@@ -34,7 +34,7 @@ fail() { echo "check.sh: $*" >&2; exit 1; }
 # A failed ctest run in the build folder given: its assertions repeated last.
 fail_tests() { repeat_failures "$1"; shift; fail "$@"; }
 jobs=$(nproc 2>/dev/null || echo 2)
-sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed shader tools harness tests bench explore winding -name '*.cpp' -o -name '*.h')
+sources=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src common fixed shader image display tools harness tests bench explore winding -name '*.cpp' -o -name '*.h')
 
 step "packages for the checks"
 need_packages "the checks" $BUILD_PACKAGES $TEST_PACKAGES clang clang-tidy clang-format cppcheck \
@@ -47,7 +47,9 @@ clang-format --dry-run --Werror $sources || fail "clang-format would change the 
 step "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=opengl \
   --library=posix --error-exitcode=1 --inline-suppr --quiet --suppressions-list=.cppcheck-suppressions \
-  -I src -I common -I fixed -I shader -I tools -I harness -I tests -I explore -I winding src common fixed shader tools harness tests bench explore winding || fail "cppcheck found the problems above"
+  -I src -I common/mesh -I common/scene -I common/frame -I common/layers -I common/words -I fixed -I shader -I image \
+  -I display -I tools -I harness -I tests -I explore -I winding \
+  src common fixed shader image display tools harness tests bench explore winding || fail "cppcheck found the problems above"
 
 step "the portable part alone: no OpenGL, GLUT or X11"
 build_preset portable >/dev/null || fail "the portable part did not build on its own"
@@ -67,7 +69,7 @@ build_preset sanitizers || fail "the sanitizer build failed"
 step "clang-tidy"
 # A file found clean is not analysed again until what clang-tidy would see
 # of it changes (scripts/clang-tidy-cached.py).
-scripts/clang-tidy-cached.py build-asan "$PWD/(src|common|fixed|shader|tools|harness|tests|bench|explore|winding)/" \
+scripts/clang-tidy-cached.py build-asan "$PWD/(src|common|fixed|shader|image|display|tools|harness|tests|bench|explore|winding)/" \
   "$jobs" >build-asan/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:|clang-tidy-cached:' build-asan/clang-tidy.log | sort -u; fail "clang-tidy found the problems above"; }
 tail -n 1 build-asan/clang-tidy.log

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "describe.h"
+#include "frame_geometry.h"
 #include "layers.h"
 #include "mesh.h"
-#include "model_frame.h"
 #include "options.h"
 
 namespace {
@@ -339,14 +339,19 @@ void Explorer::drag(int dx, int dy)
 
 std::string Explorer::hint() const
 {
+    return hint(frameGeometry(frame(400, 400)));
+}
+
+std::string Explorer::hint(const FrameGeometry& shown) const
+{
     if (const mesh::Mesh* m = model()) {
-        return modelHint(*m);
+        return modelHint(*m, shown);
     }
     if ((layers & layerViewTest) != 0) {
-        return viewTestHint("right at this angle; turn the box");
+        return viewTestHint(shown, "right at this angle; turn the box");
     }
     if ((layers & layerHidden) != 0) {
-        const LayerShapes shapes = layerShapes(frame(400, 400));
+        const LayerShapes shapes = layerShapes(shown.frame, shown);
         if (shapes.hiddenRims.empty() && shapes.hiddenFaces.empty()) {
             return "nothing is hidden here: no rim or face lost";
         }
@@ -386,10 +391,10 @@ std::string Explorer::hint() const
     return "the demo: only inner sides; the farther fragment wins";
 }
 
-std::string Explorer::viewTestHint(const char* rightInPerspective) const
+std::string Explorer::viewTestHint(const FrameGeometry& shown, const char* rightInPerspective) const
 {
     // What the layer marks comes first: it changes with the angle.
-    std::string mistakes = viewTestMistakes(frame(400, 400));
+    std::string mistakes = viewTestMistakes(shown.frame, shown);
     if (!mistakes.empty()) {
         return mistakes;
     }
@@ -415,9 +420,8 @@ std::string Explorer::flipHint() const
            (demoCulling ? ": culling now shows their outer sides" : " round");
 }
 
-std::string Explorer::modelHint(const mesh::Mesh& m) const
+std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown) const
 {
-    const ModelFrame mf = modelFrame(frame(400, 400));
     const std::string count = std::to_string(m.woundWrong) + (m.woundWrong == 1 ? " face" : " faces");
     if ((layers & layerWoundWrong) != 0) {
         if (m.woundWrong == 0 && m.seams.empty()) {
@@ -435,7 +439,7 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
                     lines += (listed == 0 ? "" : ", ") + std::to_string(e.line);
                 }
                 ++listed;
-                culled += mf.faces[k].culled ? 1 : 0;
+                culled += shown.faces[k].culled ? 1 : 0;
             }
             ++k;
         }
@@ -446,13 +450,13 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
                (listed > 3 ? ", ..." : "") + "), " + std::to_string(culled) + " culled now";
     }
     if ((layers & layerViewTest) != 0) {
-        return viewTestHint("right on every face; turn the model");
+        return viewTestHint(shown, "right on every face; turn the model");
     }
     if ((layers & layerHidden) != 0) {
         return "e shows the box only: the hidden parts are worked out for its convex shape";
     }
     if ((layers & layerWinding) != 0) {
-        const std::size_t faces = mf.faces.size();
+        const std::size_t faces = shown.faces.size();
         if (faces <= windingFacesKept) {
             return "w: corners numbered in the order written; the arrow turns the way they run";
         }
@@ -468,31 +472,30 @@ std::string Explorer::modelHint(const mesh::Mesh& m) const
         return "o: the model from outside, drawn faces filled, culled ones outlined";
     }
     if ((layers & layerNormals) != 0) {
-        if (mf.faces.size() <= modelArrowsKept) {
+        if (shown.faces.size() <= modelArrowsKept) {
             return "n: each face's front normal; culled faces dashed";
         }
         return std::string("n: front normals of a share of the faces") +
                (m.woundWrong == 0 ? "" : " and of each one wound wrong") + "; culled faces dashed";
     }
-    const std::string shown =
-        std::to_string(mf.frontsDrawn) + " front and " + std::to_string(mf.backsDrawn) +
+    const std::string sides =
+        std::to_string(shown.frontsDrawn) + " front and " + std::to_string(shown.backsDrawn) +
         (settings.colour == ColourBy::Sides ? " back sides shown (blue, vermillion)" : " back sides shown");
-    return m.woundWrong == 0 ? shown + "; c and f change which" : shown + "; x marks " + woundWrongCount(m);
+    return m.woundWrong == 0 ? sides + "; c and f change which" : sides + "; x marks " + woundWrongCount(m);
 }
 
-std::string Explorer::facesLine() const
+std::string Explorer::facesLine(const FrameGeometry& shown) const
 {
     if (const mesh::Mesh* m = model()) {
-        const ModelFrame mf = modelFrame(frame(400, 400));
         const std::uint32_t against = m->woundWrong - m->woundInward;
         const std::string inward = std::to_string(m->woundInward) + " wound inward";
-        return "model " + m->name + ": " + std::to_string(mf.faces.size()) + " faces, " + std::to_string(mf.drawn) +
-               " drawn, " + std::to_string(mf.culled) + " culled, " +
+        return "model " + m->name + ": " + std::to_string(shown.faces.size()) + " faces, " +
+               std::to_string(shown.drawn) + " drawn, " + std::to_string(shown.culled) + " culled, " +
                (m->woundInward == 0 ? std::to_string(against) + " wound wrong"
                 : against == 0      ? inward
                                     : std::to_string(m->woundWrong) + " wound wrong (" + inward + ")");
     }
-    const FrameDescription d = describeFrame(frame(400, 400));
+    const FrameDescription d = describeFrame(shown.frame, shown);
     const auto names = [](const std::vector<std::string>& list) {
         std::string text;
         for (const std::string& n : list) {
@@ -505,6 +508,11 @@ std::string Explorer::facesLine() const
 
 std::vector<std::string> Explorer::statusLines() const
 {
+    return statusLines(frameGeometry(frame(400, 400)));
+}
+
+std::vector<std::string> Explorer::statusLines(const FrameGeometry& shown) const
+{
     char status[96];
     if (paused) {
         std::snprintf(status, sizeof status, "%.2f deg, paused", angle());
@@ -516,18 +524,28 @@ std::vector<std::string> Explorer::statusLines() const
                 settingName(settings.frontFace) + "    p " + settingName(settings.projection),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading) +
                 "    1-4 flip " + flipNames(settings.flip),
-            facesLine()};
+            facesLine(shown)};
 }
 
 std::vector<std::string> Explorer::helpLines() const
 {
-    return {hint(), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip, b sides",
+    return helpLines(frameGeometry(frame(400, 400)));
+}
+
+std::vector<std::string> Explorer::helpLines(const FrameGeometry& shown) const
+{
+    return {hint(shown), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip, b sides",
             std::string(models.empty() ? "n w o v e layers, drag, r reset, h hide, "
                                        : "n w o v e x layers, drag, r reset, h hide, m model, ") +
                 "q quit"};
 }
 
 std::vector<OverlayLine> Explorer::overlayLayout(int width, int height) const
+{
+    return overlayLayout(width, height, frameGeometry(frame(width, height)));
+}
+
+std::vector<OverlayLine> Explorer::overlayLayout(int width, int height, const FrameGeometry& shown) const
 {
     // The lines at the top, then those at the bottom, each with its rank:
     // where the window is too short, the highest rank goes first.
@@ -537,8 +555,8 @@ std::vector<OverlayLine> Explorer::overlayLayout(int width, int height) const
         OverlayLine::Tone tone;
         std::vector<std::string> lines;
     };
-    const std::vector<std::string> status = statusLines();
-    const std::vector<std::string> help = helpLines();
+    const std::vector<std::string> status = statusLines(shown);
+    const std::vector<std::string> help = helpLines(shown);
     // The faces drawn and culled (the last line at the top) are kept
     // longest, then the hint (the first at the bottom), then the settings,
     // then the keys.

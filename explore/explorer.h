@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 #include "settings.h"
 
 // Keys that are not characters (GLUT's special keys, named here so that the
@@ -84,13 +84,20 @@ struct Explorer {
     // A drag with the left button, by (dx, dy) pixels (y down, as GLUT's).
     void drag(int dx, int dy);
 
+    // The overlay's words read the geometry of the frame they go with
+    // (frameGeometry(frame(width, height))); without one, they make that of
+    // a 400 x 400 frame.
+
     // One line for the overlay: what to look for under the current settings.
+    std::string hint(const FrameGeometry& shown) const;
     std::string hint() const;
 
     // The overlay's text: the state and the faces drawn and culled at the
     // top of the window, the hint and the keys at the bottom, each a list of
     // lines from the top down.
+    std::vector<std::string> statusLines(const FrameGeometry& shown) const;
     std::vector<std::string> statusLines() const;
+    std::vector<std::string> helpLines(const FrameGeometry& shown) const;
     std::vector<std::string> helpLines() const;
 
     // Those lines laid out in a window of this size, each wrapped so that it
@@ -99,6 +106,7 @@ struct Explorer {
     // Where the window is too short for all of them, whole lines are left
     // out, the keys first and the faces drawn and culled last; where not a
     // character fits, none is drawn.
+    std::vector<OverlayLine> overlayLayout(int width, int height, const FrameGeometry& shown) const;
     std::vector<OverlayLine> overlayLayout(int width, int height) const;
 
     // The frame this state shows in a window of this size.
@@ -106,11 +114,11 @@ struct Explorer {
 
 private:
     std::string flipHint() const;
-    std::string viewTestHint(const char* rightInPerspective) const;
-    std::string modelHint(const mesh::Mesh& m) const;
+    std::string viewTestHint(const FrameGeometry& shown, const char* rightInPerspective) const;
+    std::string modelHint(const mesh::Mesh& m, const FrameGeometry& shown) const;
     // "drawn: top, right    culled: bottom, front"; for a model, counted:
     // "model cube.obj: 12 faces, 6 drawn, 6 culled, 6 wound wrong".
-    std::string facesLine() const;
+    std::string facesLine(const FrameGeometry& shown) const;
     void turnBy(long quarterSteps, double nowMs);
     void rebase(double nowMs);
     double anchorMs_ = 0; // when the running clock last started counting

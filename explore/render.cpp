@@ -15,7 +15,7 @@ namespace {
 // The overlay in the top-left corner, drawn in window pixels. It saves and
 // restores every piece of state it changes, and no culling or depth test
 // applies to it, whatever the settings.
-void drawOverlay(const Explorer& e, int width, int height)
+void drawOverlay(const Explorer& e, int width, int height, const FrameGeometry& shown)
 {
     beginWindowPixels(width, height);
 
@@ -23,7 +23,7 @@ void drawOverlay(const Explorer& e, int width, int height)
     // the window's width (Explorer::overlayLayout): from 400 x 400 up the
     // box stays clear of both while no line needs wrapping. The first line
     // of each is the brighter.
-    for (const OverlayLine& line : e.overlayLayout(width, height)) {
+    for (const OverlayLine& line : e.overlayLayout(width, height, shown)) {
         switch (line.tone) {
         case OverlayLine::Tone::Bright:
             glColor3f(1.0f, 1.0f, 1.0f);
@@ -59,12 +59,16 @@ const BoxRenderer& shaderRenderer()
 
 void drawExplorerFrame(const Explorer& e, int width, int height)
 {
+    // The frame's geometry once, for the picture, its layers and the
+    // overlay's words alike.
+    const FrameParams frame = e.frame(width, height);
+    const FrameGeometry geometry = frameGeometry(frame);
     if (e.renderer == Renderer::Shader) {
-        shaderRenderer().draw(e.frame(width, height));
+        shaderRenderer().draw(frame, geometry);
     } else {
-        drawFixedFrame(e.frame(width, height));
+        drawFixedFrame(frame, geometry);
     }
     if (e.overlay) {
-        drawOverlay(e, width, height);
+        drawOverlay(e, width, height, geometry);
     }
 }

@@ -179,9 +179,9 @@ void drawModelAt(float angle, const mesh::Mesh& m, ColourBy colour)
 
 // The layers over the finished frame, in window pixels, with no depth test
 // or culling; every piece of state changed is put back.
-void drawLayers(const FrameParams& frame)
+void drawLayers(const FrameParams& frame, const FrameGeometry& geometry)
 {
-    const LayerShapes shapes = layerShapes(frame);
+    const LayerShapes shapes = layerShapes(frame, geometry);
     const OrthoView v = orthoView(frame.width, frame.height);
     beginWindowPixels(v.width, v.height);
     glBegin(GL_TRIANGLES);
@@ -204,7 +204,7 @@ void drawLayers(const FrameParams& frame)
 
 } // namespace
 
-void drawFixedFrame(const FrameParams& frame)
+void drawFixedFrame(const FrameParams& frame, const FrameGeometry& geometry)
 {
     // The layers, of the box or of a model, come from layerShapes.
     const bool layers = frame.layers != 0;
@@ -213,7 +213,7 @@ void drawFixedFrame(const FrameParams& frame)
         glViewport(0, 0, frame.width, frame.height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (layers) {
-            drawLayers(frame);
+            drawLayers(frame, geometry);
         }
         return;
     }
@@ -236,7 +236,7 @@ void drawFixedFrame(const FrameParams& frame)
     glLoadIdentity();
     glPopAttrib();
     if (layers) {
-        drawLayers(frame);
+        drawLayers(frame, geometry);
     }
 }
 

@@ -6,13 +6,16 @@
 
 #include <string>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 
 // One frame into the current framebuffer, without a buffer swap. Leaves the
 // GL state as the demo's render state left it: the matrix mode
 // GL_MODELVIEW with an identity modelview, the settings undone. With the
 // demo's settings and no view turn it makes the demo's calls of one frame.
-void drawFixedFrame(const FrameParams& frame);
+// The layers come from the frame's geometry (frameGeometry(frame)); GL
+// itself works out the box's and the model's own matrices from the demo's
+// calls.
+void drawFixedFrame(const FrameParams& frame, const FrameGeometry& geometry);
 
 // GLUT started with the program's name alone (nothing typed on the command
 // line reaches GLUT), and one double-buffered RGB window with a depth buffer

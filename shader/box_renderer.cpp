@@ -254,7 +254,7 @@ struct SavedState {
 
 } // namespace
 
-void BoxRenderer::draw(const FrameParams& f) const
+void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) const
 {
     const SavedState saved;
     const OrthoView view = orthoView(f.width, f.height);
@@ -281,15 +281,15 @@ void BoxRenderer::draw(const FrameParams& f) const
     const bool layers = f.layers != 0;
     if (f.outside == OutsideView::Alone) {
         if (layers) {
-            drawLayers(f); // the outside view in place of the box
+            drawLayers(f, geometry); // the outside view in place of the box
         }
         return;
     }
     const GLuint program = f.settings.shading == Shading::Flat ? flatProgram_ : smoothProgram_;
     glUseProgram(program);
     // glOrtho and glRotatef are gone: the same matrices, multiplied in
-    // C++ (frameMatrix, common/view.cpp) and handed to the shader.
-    const Mat4 matrix = frameMatrix(f);
+    // C++ (the frame's geometry has them) and handed to the shader.
+    const Mat4& matrix = geometry.matrix;
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
     glUniform3fv(glGetUniformLocation(program, "frontSide"), 1, frontSideColour);
     glUniform3fv(glGetUniformLocation(program, "backSide"), 1, backSideColour);
@@ -310,7 +310,7 @@ void BoxRenderer::draw(const FrameParams& f) const
     glBindVertexArray(0);
     glUseProgram(0);
     if (layers) {
-        drawLayers(f);
+        drawLayers(f, geometry);
     }
 }
 
@@ -364,9 +364,9 @@ void BoxRenderer::drawModel(const mesh::Mesh& m, int sides, int facesBySides) co
     }
 }
 
-void BoxRenderer::drawLayers(const FrameParams& f) const
+void BoxRenderer::drawLayers(const FrameParams& f, const FrameGeometry& geometry) const
 {
-    const LayerShapes shapes = layerShapes(f);
+    const LayerShapes shapes = layerShapes(f, geometry);
     std::vector<Vertex> vertices;
     for (const LayerShapes::Triangle& t : shapes.triangles) {
         for (int i = 0; i < 3; ++i) {

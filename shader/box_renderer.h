@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 
 class BoxRenderer {
 public:
@@ -31,10 +31,12 @@ public:
     // (culling, front face, depth test, clear colour, program, vertex
     // array), and puts back the culling, depth and clear state it found;
     // the program and the vertex array are left unbound.
-    void draw(const FrameParams& frame) const;
+    // The matrices and the layers come from the frame's geometry
+    // (frameGeometry(frame)).
+    void draw(const FrameParams& frame, const FrameGeometry& geometry) const;
 
 private:
-    void drawLayers(const FrameParams& frame) const;
+    void drawLayers(const FrameParams& frame, const FrameGeometry& geometry) const;
     // `sides` is the program's uniform: set to facesBySides for its
     // triangles, to 0 for its line segments.
     void drawModel(const mesh::Mesh& model, int sides, int facesBySides) const;

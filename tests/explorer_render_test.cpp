@@ -179,4 +179,42 @@ TEST(ExplorerRenderTest, TheOverlaysLinesStayInsideTheWindow)
     EXPECT_GT(lit, 100000);
 }
 
+// One frame's geometry is made once a frame: the picture, every layer and
+// the overlay's words (the hint, the faces drawn and culled, the
+// view-direction test's mistakes, the words of the box) all read it.
+TEST(ExplorerRenderTest, OneFrameWithEveryLayerAndTheOverlayMakesItsGeometryOnce)
+{
+    mesh::Mesh model;
+    std::vector<std::string> report;
+    ASSERT_TRUE(mesh::load(std::string(testpaths::sourceDir) + "/docs/models/cube-split-wrong.obj", &model, &report));
+    for (const bool withModel : {false, true}) {
+        for (const Renderer renderer : {Renderer::Fixed, Renderer::Shader}) {
+            for (const Projection projection : {Projection::Ortho, Projection::Perspective}) {
+                Explorer e;
+                if (withModel) {
+                    e.models = {&model};
+                    e.shownModel = 0;
+                }
+                e.start(37.5, true, 0);
+                e.renderer = renderer;
+                e.settings.projection = projection;
+                e.layers = layerNormals | layerWinding | layerOutside | layerViewTest | layerHidden | layerWoundWrong;
+                ASSERT_TRUE(e.overlay);
+                const std::uint64_t before = frameGeometriesMade();
+                const Image frame = drawn(e, 517, 333);
+                EXPECT_EQ(frameGeometriesMade() - before, 1u)
+                    << (withModel ? "the model" : "the box") << ", " << settingName(renderer) << " renderer, "
+                    << settingName(projection);
+                EXPECT_EQ(glErrors(), "");
+                // The frame was drawn: more than the background shows.
+                std::size_t lit = 0;
+                for (const std::uint8_t channel : frame.rgb) {
+                    lit += channel != 0 ? 1 : 0;
+                }
+                EXPECT_GT(lit, 10000u);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "frame_check.h"
 #include "frame_model.h"
 #include "layers.h"
+#include "of_frame.h"
 #include "process.h"
 #include "test_paths.h"
 #include "virtual_display.h"
@@ -135,7 +136,7 @@ TEST_F(ExplorerWindowTest, TheLayerKeysDrawTheLayersOverTheModelsFrame)
         } else if (std::string(key) == "o") {
             frame.layers |= layerOutside;
         }
-        const std::vector<bool> mask = layerShapes(frame).mask(400, 400);
+        const std::vector<bool> mask = shapesOf(frame).mask(400, 400);
         const Image shot = waitForPicture(
             w, [&](const Image& s) { return s.rgb != plain.rgb && compareFrame(expected, s, mask).ok(); }, 5);
         const Comparison c = compareFrame(expected, shot, mask);

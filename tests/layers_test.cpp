@@ -17,6 +17,7 @@
 #include "frame_check.h"
 #include "frame_model.h"
 #include "layers.h"
+#include "of_frame.h"
 #include "offscreen.h"
 #include "probe.h"
 
@@ -88,7 +89,7 @@ TEST(LayersTest, OutsideThePixelsTheLayersReportTheFrameIsTheModels)
                     const FrameParams f = frameOf(width, height, angle, s, allLayers);
                     const Image frame = renderFrame(f, r);
                     ASSERT_EQ(glErrors(), "") << where(f, r);
-                    const std::vector<bool> mask = layerShapes(f).mask(width, height);
+                    const std::vector<bool> mask = shapesOf(f).mask(width, height);
                     const Comparison c = compareFrame(model::predict(width, height, angle, s), frame, mask);
                     EXPECT_TRUE(c.ok()) << where(f, r) << ": " << c.firstProblem;
                     EXPECT_GT(c.pixelsChecked, width * height / 2) << where(f, r) << ": the mask covers too much";
@@ -130,7 +131,7 @@ TEST(LayersTest, TheCulledFacesAndTheWindingAreTheModels)
     for (const Settings& s : cullingSettings()) {
         for (int degree = 0; degree < 360; ++degree) {
             const double angle = degree + 0.5;
-            const LayerShapes shapes = layerShapes(frameOf(400, 400, angle, s, layerNormals));
+            const LayerShapes shapes = shapesOf(frameOf(400, 400, angle, s, layerNormals));
             const model::FaceSet drawn = model::facesDrawn(angle, s);
             for (int f = 0; f < model::FaceCount; ++f) {
                 const double facing = model::inwardFacing(static_cast<model::Face>(f), angle, s.projection);
@@ -187,7 +188,7 @@ TEST(LayersTest, EachNormalArrowRunsFromItsFaceCentreAlongTheFrontSide)
             for (const double angle : angles) {
                 const FrameParams f = frameOf(400, 400, angle, s, layerNormals);
                 const Image frame = renderFrame(f, r);
-                const LayerShapes shapes = layerShapes(f);
+                const LayerShapes shapes = shapesOf(f);
                 for (int face = 0; face < model::FaceCount; ++face) {
                     const ArrowAt a = modelArrow(face, angle, s, 400, 400);
                     const auto& reported = shapes.faces[static_cast<std::size_t>(face)];
@@ -287,7 +288,7 @@ TEST(LayersTest, TheViewTestLayerMarksExactlyWhereThatTestDisagreesWithGl)
         for (int tick = 0; tick <= 1440; ++tick) {
             const double angle = 0.25 * tick + 0.125;
             const FrameParams f = frameOf(400, 400, angle, s, layerViewTest);
-            const LayerShapes shapes = layerShapes(f);
+            const LayerShapes shapes = shapesOf(f);
             const model::FaceSet gl = model::facesDrawn(angle, s);
             const model::FaceSet wrong = viewTestDrawn(angle, s);
             std::string named;
@@ -316,13 +317,13 @@ TEST(LayersTest, TheViewTestLayerMarksExactlyWhereThatTestDisagreesWithGl)
                 if (differs) {
                     ++disagreeing[i];
                     named = model::faces[face].name;
-                    EXPECT_NE(viewTestMistakes(f).find(std::string(wrong[i] ? "keep the " : "cull the ") + named),
+                    EXPECT_NE(viewTestMistakesOf(f).find(std::string(wrong[i] ? "keep the " : "cull the ") + named),
                               std::string::npos)
-                        << what << ": " << viewTestMistakes(f);
+                        << what << ": " << viewTestMistakesOf(f);
                 }
             }
             if (!anyDiffers) {
-                EXPECT_EQ(viewTestMistakes(f), "") << "at " << angle << " deg (" << describeChanges(s) << ")";
+                EXPECT_EQ(viewTestMistakesOf(f), "") << "at " << angle << " deg (" << describeChanges(s) << ")";
                 EXPECT_TRUE(shapes.lines.empty() && shapes.triangles.empty())
                     << "marks where the tests agree, at " << angle << " deg (" << describeChanges(s) << ")";
             }
@@ -436,7 +437,7 @@ TEST(LayersTest, TheHiddenPartsLayerDotsEachRimExactlyWhereTheModelHidesIt)
     for (const Settings& s : hidingSettings()) {
         for (const double angle : angles) {
             const FrameParams f = frameOf(400, 400, angle, s, layerHidden);
-            const LayerShapes shapes = layerShapes(f);
+            const LayerShapes shapes = shapesOf(f);
             const model::Prediction expected = model::predict(400, 400, angle, s);
             const Image fixed = renderFrame(f, Renderer::Fixed);
             const Image shader = renderFrame(f, Renderer::Shader);
@@ -480,7 +481,7 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
     long covered = 0;
     for (const Settings& s : hidingSettings()) {
         for (const double angle : angles) {
-            const LayerShapes shapes = layerShapes(frameOf(400, 400, angle, s, layerHidden));
+            const LayerShapes shapes = shapesOf(frameOf(400, 400, angle, s, layerHidden));
             const model::Prediction expected = model::predict(400, 400, angle, s);
             std::array<std::array<model::Vec3, 4>, model::FaceCount> corners{};
             for (int f = 0; f < model::FaceCount; ++f) {
@@ -546,7 +547,7 @@ TEST(LayersTest, NoTwoCornerNumbersComeCloserThanTheGapOverATurn)
         for (const Settings& s : {Settings(), perspective, flipped}) {
             for (int tick = 0; tick < 1440; ++tick) {
                 const double angle = 0.25 * tick;
-                const LayerShapes shapes = layerShapes(frameOf(side, side, angle, s, layers));
+                const LayerShapes shapes = shapesOf(frameOf(side, side, angle, s, layers));
                 ASSERT_EQ(shapes.labels.size(), 16u);
                 const auto corners = [&](int face) {
                     return model::faceCornersInWindow(static_cast<model::Face>(face), angle, side, side, s.projection);
@@ -598,7 +599,7 @@ TEST(LayersTest, TheWordsNameTheModelsDrawnAndCulledFacesOverATurn)
     for (const Settings& s : all) {
         for (int tick = 0; tick < 1440; ++tick) {
             const double angle = 0.25 * tick + 0.125;
-            const FrameDescription d = describeFrame(frameOf(400, 400, angle, s, allLayers));
+            const FrameDescription d = wordsOf(frameOf(400, 400, angle, s, allLayers));
             longest = std::max(longest, d.sentences.size());
             ASSERT_LE(d.sentences.size(), maxDescription) << d.sentences;
             const model::FaceSet drawn = model::facesDrawn(angle, s);
@@ -652,7 +653,7 @@ TEST(LayersTest, TheWordsForSomeFramesAreTheseSentences)
          "or face lost."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(describeFrame(frameOf(400, 400, c.angle, c.settings, c.layers)).sentences, c.words)
+        EXPECT_EQ(wordsOf(frameOf(400, 400, c.angle, c.settings, c.layers)).sentences, c.words)
             << c.angle << " deg (" << describeChanges(c.settings) << ")";
     }
 }
@@ -672,8 +673,8 @@ TEST(LayersTest, AtTheSwitchingAnglesOnlyAFaceWhosePlaneHoldsTheLineOfSightIsEdg
             for (const double off : {0.0, -0.001, 0.001}) {
                 const double angle = switching + off;
                 const FrameParams f = frameOf(400, 400, angle, s, allLayers);
-                const FrameDescription d = describeFrame(f);
-                const LayerShapes shapes = layerShapes(f);
+                const FrameDescription d = wordsOf(f);
+                const LayerShapes shapes = shapesOf(f);
                 const model::FaceSet drawn = model::facesDrawn(angle, s);
                 const std::string what = std::to_string(angle) + " deg (" + describeChanges(s) + "): " + d.sentences;
                 for (int face = 0; face < model::FaceCount; ++face) {
@@ -702,7 +703,7 @@ TEST(LayersTest, AtTheSwitchingAnglesOnlyAFaceWhosePlaneHoldsTheLineOfSightIsEdg
                     EXPECT_EQ(d.sentences.find("edge-on"), std::string::npos) << what;
                 }
                 // In the orthographic view the view-direction test is always right.
-                EXPECT_EQ(viewTestMistakes(f), "") << what;
+                EXPECT_EQ(viewTestMistakesOf(f), "") << what;
             }
         }
     }

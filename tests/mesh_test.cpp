@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "box.h"
+#include "box_mesh.h"
 #include "box_variants.h"
 #include "mesh.h"
 #include "obj.h"

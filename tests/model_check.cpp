@@ -30,6 +30,7 @@
 #include "layers.h"
 #include "mesh.h"
 #include "mesh_model.h"
+#include "of_frame.h"
 #include "options.h"
 
 namespace {
@@ -115,7 +116,7 @@ int checkModel(SharedOptions& options, double angle, bool panel, const Image& fr
     FrameParams frameParams = options.frameAt(angle);
     frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;
     if (options.layers != 0) {
-        const std::vector<bool> mask = layerShapes(frameParams).mask(options.width, options.height);
+        const std::vector<bool> mask = shapesOf(frameParams).mask(options.width, options.height);
         for (std::size_t i = 0; i < mask.size(); ++i) {
             expected.judged[i] = expected.judged[i] && !mask[i];
         }
@@ -174,9 +175,9 @@ int main(int argc, char** argv)
     FrameParams frameParams = options.frameAt(angle);
     frameParams.outside = panel ? OutsideView::Panel : OutsideView::Inset;
     const std::vector<bool> mask =
-        options.layers != 0 ? layerShapes(frameParams).mask(options.width, options.height) : std::vector<bool>();
+        options.layers != 0 ? shapesOf(frameParams).mask(options.width, options.height) : std::vector<bool>();
     if (!against.empty()) {
-        return compareEngines(expected, layerShapes(frameParams), frame, against);
+        return compareEngines(expected, shapesOf(frameParams), frame, against);
     }
     const Comparison c = compareFrame(expected, frame, mask);
     std::printf("%s: %ld of %ld pixels and %ld of %ld rim samples differ%s%s\n", c.ok() ? "match" : "differ",

@@ -22,6 +22,7 @@
 #include "mesh.h"
 #include "mesh_model.h"
 #include "obj.h"
+#include "of_frame.h"
 #include "offscreen.h"
 #include "probe.h"
 #include "samples.h"
@@ -182,7 +183,7 @@ TEST(ModelLayers, TheWoundWrongLayerMarksExactlyTheFacesWrittenTheWrongWayAndWhe
 
                 // Outside the layer's pixels, the model's frame.
                 meshmodel::Picture expected = meshmodel::predict(independent, width, height, c.angle, c.settings);
-                const std::vector<bool> mask = layerShapes(f).mask(width, height);
+                const std::vector<bool> mask = shapesOf(f).mask(width, height);
                 for (std::size_t i = 0; i < mask.size(); ++i) {
                     expected.judged[i] = expected.judged[i] && !mask[i];
                 }
@@ -407,7 +408,7 @@ TEST(ModelLayers, EachFacesArrowVerdictsAndNumbersAreThePolygonModels)
                 FrameParams f{width, height, static_cast<float>(angle), s};
                 f.model = &m;
                 f.layers = layerNormals | layerWinding | layerViewTest;
-                const LayerShapes shapes = layerShapes(f);
+                const LayerShapes shapes = shapesOf(f);
                 const auto seen = meshmodel::facesInWindow(independent, width, height, angle, s.projection);
                 const auto ortho = meshmodel::facesInWindow(independent, width, height, angle, Projection::Ortho);
                 const std::string where =
@@ -464,7 +465,7 @@ TEST(ModelLayers, EachFacesArrowVerdictsAndNumbersAreThePolygonModels)
                     }
                 }
                 // The hint names how many the test gets wrong.
-                const std::string words = viewTestMistakes(f);
+                const std::string words = viewTestMistakesOf(f);
                 EXPECT_EQ(words.empty(), wrongHere == 0) << where << ": " << words;
                 for (std::size_t i = 0; i < shapes.labels.size(); ++i) {
                     for (std::size_t j = i + 1; j < shapes.labels.size(); ++j) {
@@ -503,7 +504,7 @@ TEST(ModelLayers, ALargeModelHasArrowsOnAShareOfItsFacesAndOnEveryFaceWoundWrong
     FrameParams f{400, 400, 70.0f, Settings()};
     f.model = &m;
     f.layers = layerNormals | layerWinding;
-    const LayerShapes shapes = layerShapes(f);
+    const LayerShapes shapes = shapesOf(f);
     std::size_t arrows = 0, numbered = 0;
     for (const LayerShapes::Face& face : shapes.modelFaces) {
         const bool isWrong = std::find(wrong.begin(), wrong.end(), static_cast<int>(face.polygon) + 1) != wrong.end();
@@ -607,7 +608,7 @@ TEST(ModelLayers, AFaceIsEdgeOnWhenItsPlaneHoldsTheLineOfSightNotWhenItIsSmall)
             ASSERT_TRUE(mesh::read(text, "m.obj", "m.obj", obj::MaterialReader{}, &m, &report));
             FrameParams f{400, 400, static_cast<float>(angle), s};
             f.model = &m;
-            const FrameDescription d = describeFrame(f);
+            const FrameDescription d = wordsOf(f);
             const std::vector<char> named = namedFaces(d, edgeOn.size());
             const auto seen = meshmodel::facesInWindow(meshmodel::readObj(text), 400, 400, angle, s.projection);
             const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + "): " + d.sentences;
@@ -659,7 +660,7 @@ TEST(ModelLayers, TheWordsCountAFineModelsFacesDrawnAndCulledAsThePolygonModelDo
          {std::pair{30.0, Settings()}, std::pair{200.0, perspective}, std::pair{75.0, none}, std::pair{140.0, cw}}) {
         FrameParams f{400, 400, static_cast<float>(angle), s};
         f.model = &m;
-        const FrameDescription d = describeFrame(f);
+        const FrameDescription d = wordsOf(f);
         const std::string where = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
         const std::vector<char> named = namedFaces(d, independent.faces.size());
         const auto seen = meshmodel::facesInWindow(independent, 400, 400, angle, s.projection);
@@ -741,7 +742,7 @@ TEST(ModelLayers, APartWoundInwardAsAWholeIsNamedSoAndNotAsFacesAgainstTheirNeig
              {std::pair{30.0, Settings()}, std::pair{200.0, perspective}, std::pair{110.0, front}}) {
             FrameParams f{400, 400, static_cast<float>(angle), s};
             f.model = &m;
-            const std::string words = describeFrame(f).sentences;
+            const std::string words = wordsOf(f).sentences;
             const auto seen = meshmodel::facesInWindow(independent, 400, 400, angle, s.projection);
             std::vector<bool> culled;
             for (const auto& corners : seen) {
@@ -800,7 +801,7 @@ TEST(ModelLayers, TheBoxsLayersDrawTheirMarksOverAModelAndNothingElse)
                                               describeChanges(c.settings) + ")";
                     const Image frame = renderFrame(f, r);
                     ASSERT_EQ(glErrors(), "") << where;
-                    const LayerShapes shapes = layerShapes(f);
+                    const LayerShapes shapes = shapesOf(f);
                     if (layers == layerHidden) {
                         EXPECT_TRUE(shapes.lines.empty() && shapes.triangles.empty()) << where;
                     }

@@ -384,15 +384,19 @@ int main(int argc, char** argv)
         }
         palette.finish();
         std::string error;
+        const FrameParams first = o.frameAt(reduceAngle(o.angles.front()));
         gif = GifWriter::open(o.gif, o.width, o.height, palette, o.delayMs, true, &error,
-                              describeFrame(o.frameAt(reduceAngle(o.angles.front()))).sentences);
+                              describeFrame(first, frameGeometry(first)).sentences);
         if (!gif) {
             refuse(error);
         }
     }
     for (std::size_t i = 0; i < o.angles.size(); ++i) {
         const double angle = reduceAngle(o.angles[i]);
-        const FrameDescription words = describeFrame(o.frameAt(angle));
+        // One geometry for what the frame shows and what its words say.
+        const FrameParams params = o.frameAt(angle);
+        const FrameGeometry geometry = frameGeometry(params);
+        const FrameDescription words = describeFrame(params, geometry);
         if (o.describe) {
             std::printf("%.2f drawn=%s culled=%s %s\n", angle, FrameDescription::list(words.drawn).c_str(),
                         FrameDescription::list(words.culled).c_str(), words.sentences.c_str());
@@ -400,7 +404,7 @@ int main(int argc, char** argv)
         if (o.out.empty() && o.sheet.empty() && !gif) {
             continue; // words alone: nothing to draw
         }
-        const Image frame = renderFrame(o.frameAt(angle), o.renderer);
+        const Image frame = renderFrame(params, geometry, o.renderer);
         if (!o.out.empty()) {
             save(frame, outputs[i], words.sentences);
         }

@@ -120,20 +120,30 @@ Image readBack(int width, int height)
     return image;
 }
 
-void drawFrame(const FrameParams& frame, Renderer renderer)
+void drawFrame(const FrameParams& frame, const FrameGeometry& geometry, Renderer renderer)
 {
     bindOffscreen(frame.width, frame.height, renderer);
     if (renderer == Renderer::Fixed) {
-        drawFixedFrame(frame);
+        drawFixedFrame(frame, geometry);
     } else {
-        boxRenderer->draw(frame);
+        boxRenderer->draw(frame, geometry);
     }
+}
+
+void drawFrame(const FrameParams& frame, Renderer renderer)
+{
+    drawFrame(frame, frameGeometry(frame), renderer);
+}
+
+Image renderFrame(const FrameParams& frame, const FrameGeometry& geometry, Renderer renderer)
+{
+    drawFrame(frame, geometry, renderer);
+    return readBack(frame.width, frame.height);
 }
 
 Image renderFrame(const FrameParams& frame, Renderer renderer)
 {
-    drawFrame(frame, renderer);
-    return readBack(frame.width, frame.height);
+    return renderFrame(frame, frameGeometry(frame), renderer);
 }
 
 Image renderFrame(int width, int height, float angle, const Settings& settings, Renderer renderer)

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 #include "image.h"
 
 // Creates the fixed-function context once per process (needs $DISPLAY) and
@@ -33,10 +33,13 @@ void bindOffscreen(int width, int height, Renderer renderer = Renderer::Fixed);
 Image readBack(int width, int height);
 
 // Draws one frame off screen with the renderer, into the framebuffer of its
-// size (bound afterwards).
+// size (bound afterwards), from the frame's geometry (frameGeometry(frame)),
+// or making it when none is given.
+void drawFrame(const FrameParams& frame, const FrameGeometry& geometry, Renderer renderer = Renderer::Fixed);
 void drawFrame(const FrameParams& frame, Renderer renderer = Renderer::Fixed);
 
 // Draws one frame off screen with the renderer and returns it read back.
+Image renderFrame(const FrameParams& frame, const FrameGeometry& geometry, Renderer renderer = Renderer::Fixed);
 Image renderFrame(const FrameParams& frame, Renderer renderer = Renderer::Fixed);
 // The same at the given window size and spin angle, under the given
 // settings (the demo's by default), with the view untouched.

@@ -266,7 +266,7 @@ EMSCRIPTEN_KEEPALIVE double qv_draw(double nowMs, int width, int height)
     if (renderer) {
         FrameParams f = state.frame(width, height);
         f.outside = outsidePanel ? OutsideView::Panel : OutsideView::Inset;
-        renderer->draw(f);
+        renderer->draw(f, frameGeometry(f));
     }
     return state.msToNextStep(nowMs);
 }
@@ -285,7 +285,7 @@ EMSCRIPTEN_KEEPALIVE void qv_draw_outside(double nowMs, int width, int height)
         FrameParams f = state.frame(width, height);
         f.layers = layerOutside;
         f.outside = OutsideView::Alone;
-        renderer->draw(f);
+        renderer->draw(f, frameGeometry(f));
     }
 }
 
@@ -500,11 +500,12 @@ EMSCRIPTEN_KEEPALIVE void qv_set_layers(unsigned layers)
     state.layers = layers;
 }
 
-// What the frame shows, in words (common/describe.h).
+// What the frame shows, in words (describe.h).
 EMSCRIPTEN_KEEPALIVE const char* qv_describe(int width, int height)
 {
     static std::string words;
-    words = describeFrame(state.frame(width, height)).sentences;
+    const FrameParams f = state.frame(width, height);
+    words = describeFrame(f, frameGeometry(f)).sentences;
     return words.c_str();
 }
 

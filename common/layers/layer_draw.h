@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "layers.h"
-#include "model_frame.h"
 #include "view.h"
 
 namespace layer {
@@ -211,13 +210,14 @@ struct Shapes {
     }
 };
 
-// Each face's corners in window pixels, in the order issued: worked out
-// once a frame, and read by every layer.
+// Each face's corners in window pixels, in the order issued (the frame's
+// geometry has them), read by every layer.
 using FaceCorners = std::array<std::array<Point2, 4>, 4>;
 
-// The face verdicts of a frame (out->faces: area, culling, the normal
-// arrow, the view-direction test) and each face's corners on the screen.
-FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* out);
+// The box's face verdicts as the layers report them (out->faces: area,
+// culling, the normal arrow, the view-direction test), from the frame's
+// geometry.
+void faceVerdicts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out);
 
 // The normal arrow of a face (its tail and tip): from its centre along the
 // normal of its front side, arrowUnits long, in model space.
@@ -255,14 +255,14 @@ void hiddenLayer(const LayerShapes& shapes, const Shapes& draw);
 
 // The outside view, in its inset or alone in the frame: of the box, or of
 // the frame's model (its verdicts in `model`).
-void outsideLayer(const FrameParams& frame, const ModelFrame* model, const Shapes& draw);
+void outsideLayer(const FrameParams& frame, const FrameGeometry* model, const Shapes& draw);
 
 // A model's faces quelvor-winding would turn, and the edges where
 // neighbours disagree (frame.model).
-void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw);
+void woundWrongLayer(const FrameParams& frame, const FrameGeometry& faces, const Shapes& draw);
 
 // The normals, view-test and winding layers over a model (frame.model).
-void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw);
+void modelLayers(const FrameParams& frame, const FrameGeometry& faces, const Shapes& draw);
 
 } // namespace layer
 

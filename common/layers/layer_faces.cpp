@@ -1,5 +1,5 @@
-// Each face of the box on the screen and what decided it, worked out once a
-// frame: every layer and the words read these verdicts.
+// Each face of the box as the layers report it: the frame's geometry's
+// verdicts, with the normal arrow and the view-direction test's verdict.
 #include <cstddef>
 
 #include "box.h"
@@ -14,18 +14,6 @@ namespace {
 const float* issuedCorner(unsigned flip, int f, int i)
 {
     return box::faceQuads[f].corners[(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i];
-}
-
-// The corners of face f in window pixels, in the order issued.
-std::array<Point2, 4> screenCorners(const Mat4& m, const FrameParams& frame, int f)
-{
-    std::array<Point2, 4> out{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto w =
-            toWindow(m, issuedCorner(frame.settings.flip, f, static_cast<int>(i)), frame.width, frame.height);
-        out[i] = {w[0], w[1]};
-    }
-    return out;
 }
 
 // The normal of a quad's counter-clockwise side as issued, in model space.
@@ -92,35 +80,26 @@ void placeArrow(const FrameParams& frame, const Mat4& m, const std::array<float,
     face->tip[1] = tip[1];
 }
 
-FaceCorners faceVerdicts(const FrameParams& frame, const Mat4& m, LayerShapes* out)
+void faceVerdicts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out)
 {
-    FaceCorners corners{};
     const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
-    const Mat4 modelView = modelViewMatrix(frame);
     for (int f = 0; f < 4; ++f) {
         LayerShapes::Face& face = out->faces[static_cast<std::size_t>(f)];
-        corners[static_cast<std::size_t>(f)] = screenCorners(m, frame, f);
+        const FaceOnScreen& onScreen = geometry.faces[static_cast<std::size_t>(f)];
         // The front side's normal: the counter-clockwise side's under a ccw
         // front face, the other one under cw.
         const std::array<float, 3> n = ccwNormal(frame.settings.flip, f);
         const float sign = ccwIsFront ? 1.0f : -1.0f;
         const std::array<float, 3> frontNormal = {sign * n[0], sign * n[1], sign * n[2]};
 
-        // GL's rule: the sign of the area on the screen makes the quad a
-        // front or a back face; culling removes the side it names.
-        const auto& quad = corners[static_cast<std::size_t>(f)];
-        const ScreenArea area = screenArea(quad.size(), [&](std::size_t i) -> const Point2& { return quad[i]; });
-        face.screenArea = area.area;
-        face.edgeOn = area.edgeOn;
-        const bool front = (face.screenArea > 0) == ccwIsFront;
-        face.culled = cullingRemoves(frame.settings.culling, front);
+        face.screenArea = onScreen.screenArea;
+        face.edgeOn = onScreen.edgeOn;
+        face.culled = onScreen.culled;
+        face.towardViewer = onScreen.frontShown;
         face.turn = face.screenArea > 0 ? 1 : -1;
-        face.viewTestCulled = cullingRemoves(frame.settings.culling, viewTestFront(modelView, frontNormal));
-
-        placeArrow(frame, m, centreOf(f), frontNormal, &face);
-        face.towardViewer = front;
+        face.viewTestCulled = cullingRemoves(frame.settings.culling, viewTestFront(geometry.modelView, frontNormal));
+        placeArrow(frame, geometry.matrix, centreOf(f), frontNormal, &face);
     }
-    return corners;
 }
 
 } // namespace layer

@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 
 struct LayerShapes {
     struct Line {
@@ -134,44 +134,6 @@ constexpr int arrowCells = 4;
 // faces, else on its faces wound wrong, at most this many of them.
 constexpr std::size_t windingFacesKept = 24;
 
-// A face is seen edge-on when its plane holds the line of sight: its signed
-// area on the screen is then zero but for rounding. Its corners reach the
-// screen through single-precision matrices (GL's and these alike), each
-// window coordinate off by a few units in the last place of the largest of
-// them, which moves the area by up to about that much times the face's
-// perimeter. So a face is edge-on while its area is at most edgeOnShare of
-// its largest corner coordinate times its perimeter (both in pixels),
-// whatever its size: a face merely small on the screen is not edge-on, GL
-// still decides its side and draws or culls it. (Faces built edge-on at
-// random angles, places and sizes down to a thousandth of a unit, in either
-// projection and at window sides from 97 to 8192 pixels, came to at most
-// 0.65 of 2^-24 times that product; this allows four times 2^-24.)
-constexpr double edgeOnShare = 4.0 / 16777216.0;
-
-struct ScreenArea {
-    double area = 0;     // signed, in square pixels: > 0 counter-clockwise
-    bool edgeOn = false; // zero but for rounding, as above
-};
-
-// The shoelace formula over `count` corners in window pixels, corner(i)
-// giving the i-th as x, y (indexable), in the order issued.
-template <typename CornerAt>
-ScreenArea screenArea(std::size_t count, const CornerAt& corner)
-{
-    double twice = 0, largest = 0, perimeter = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& a = corner(i);
-        const auto& b = corner((i + 1) % count);
-        twice += a[0] * b[1] - b[0] * a[1];
-        largest = std::max({largest, std::abs(a[0]), std::abs(a[1])});
-        perimeter += std::abs(b[0] - a[0]) + std::abs(b[1] - a[1]); // at least the edge's length
-    }
-    ScreenArea out;
-    out.area = twice / 2;
-    out.edgeOn = std::abs(out.area) <= edgeOnShare * largest * perimeter;
-    return out;
-}
-
 // The colour of the normal arrows: orange, which reads on blue, pink,
 // green, magenta and black alike.
 constexpr float arrowColour[3] = {1.0f, 0.55f, 0.0f};
@@ -195,13 +157,14 @@ constexpr float pickedColour[3] = {1.0f, 1.0f, 1.0f};
 constexpr double dotOn = 3;
 constexpr double dotOff = 3;
 
-// The shapes of the layers the frame asks for (none when frame.layers is 0).
-LayerShapes layerShapes(const FrameParams& frame);
+// The shapes of the layers the frame asks for (none when frame.layers is 0),
+// from the frame's geometry.
+LayerShapes layerShapes(const FrameParams& frame, const FrameGeometry& geometry);
 
 // Where the view-direction test goes wrong in this frame, in words: "the
 // view-direction test would wrongly cull the right face here" (or keep; or
 // two faces; for a model, how many faces and the lines of the first), or
 // "" where it agrees with GL on every face.
-std::string viewTestMistakes(const FrameParams& frame);
+std::string viewTestMistakes(const FrameParams& frame, const FrameGeometry& geometry);
 
 #endif

@@ -16,7 +16,7 @@ namespace layer {
 // The inset: the box or the model turned by the demo (tilt and spin) but
 // not by the student's view, seen from above and to the right of the
 // viewer, who is drawn as an arrow along their direction of view.
-void outsideLayer(const FrameParams& frame, const ModelFrame* model, const Shapes& draw)
+void outsideLayer(const FrameParams& frame, const FrameGeometry* model, const Shapes& draw)
 {
     LayerShapes& out = *draw.out;
     const bool alone = frame.outside == OutsideView::Alone;

@@ -10,11 +10,10 @@
 
 #include "layer_draw.h"
 #include "mesh.h"
-#include "model_frame.h"
 
 namespace layer {
 
-void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw)
+void woundWrongLayer(const FrameParams& frame, const FrameGeometry& faces, const Shapes& draw)
 {
     const mesh::Mesh& m = *frame.model;
     const std::vector<Point2>& onScreen = faces.onScreen;
@@ -30,7 +29,7 @@ void woundWrongLayer(const FrameParams& frame, const ModelFrame& faces, const Sh
         if (e.polyline || m.turn.empty()) {
             continue;
         }
-        const ModelFace& face = faces.faces[k];
+        const FaceOnScreen& face = faces.faces[k];
         if (m.turn[k++] && !face.edgeOn) {
             const auto at = [&](std::uint32_t i) {
                 return onScreen[m.corners[e.first + i % e.count]];

@@ -1,8 +1,8 @@
 // What a frame shows, in words: which faces are drawn and which of their
 // sides faces the viewer, which are culled and why, which open side of the
 // box is at the back, and what the view-direction and hidden-parts layers
-// mark. Worked out from the same geometry and GL rule as the layers
-// (common/layers.h), for the page's live region and the canvas's name, the
+// mark. Read from the frame's geometry (frame_geometry.h), as the layers
+// are, for the page's live region and the canvas's name, the
 // explorer's overlay and quelvor-frames --describe. Plain sentences that a
 // screen reader reads well: faces are named, never told by colour alone.
 #ifndef QUELVOR_DESCRIBE_H
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_params.h"
+#include "frame_geometry.h"
 
 struct FrameDescription {
     // Face names in the order top, bottom, front, right. A face seen
@@ -25,6 +25,6 @@ struct FrameDescription {
 
 constexpr std::size_t maxDescription = 400;
 
-FrameDescription describeFrame(const FrameParams& frame);
+FrameDescription describeFrame(const FrameParams& frame, const FrameGeometry& geometry);
 
 #endif

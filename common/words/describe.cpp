@@ -7,7 +7,6 @@
 
 #include "layers.h"
 #include "mesh.h"
-#include "model_frame.h"
 #include "settings.h"
 #include "view.h"
 
@@ -41,9 +40,9 @@ std::string sidesOf(const std::vector<std::string>& names, bool inner)
 // The open sides of the box: the planes x = -10 (left) and z = -10 (back),
 // with their inward normals. One is on the far side of the box while the
 // eye is on its inner side, as a drawn face's inner side would be.
-bool openSideAtTheBack(const FrameParams& frame, const std::array<float, 3>& inward)
+bool openSideAtTheBack(const FrameParams& frame, const FrameGeometry& geometry, const std::array<float, 3>& inward)
 {
-    const Mat4 m = modelViewMatrix(frame);
+    const Mat4& m = geometry.modelView;
     const auto eyeSpace = [&](const std::array<float, 3>& v, float w) {
         return std::array<double, 3>{m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12] * w,
                                      m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13] * w,
@@ -86,9 +85,8 @@ std::string count(std::size_t n, const char* what)
 }
 
 // A model: its faces by number in the lists, and counted in the words.
-FrameDescription describeModel(const FrameParams& frame)
+FrameDescription describeModel(const FrameParams& frame, const FrameGeometry& mf)
 {
-    const ModelFrame mf = modelFrame(frame);
     FrameDescription d;
     for (std::size_t i = 0; i < mf.faces.size(); ++i) {
         if (!mf.faces[i].edgeOn) {
@@ -150,12 +148,12 @@ FrameDescription describeModel(const FrameParams& frame)
 
 } // namespace
 
-FrameDescription describeFrame(const FrameParams& frame)
+FrameDescription describeFrame(const FrameParams& frame, const FrameGeometry& geometry)
 {
     if (frame.model != nullptr) {
-        return describeModel(frame);
+        return describeModel(frame, geometry);
     }
-    const LayerShapes shapes = layerShapes(frame);
+    const LayerShapes shapes = layerShapes(frame, geometry);
     FrameDescription d;
     std::vector<bool> drawnInner, culledInner;
     std::vector<std::string> edgeOn;
@@ -206,10 +204,10 @@ FrameDescription describeFrame(const FrameParams& frame)
 
     // The open sides on the far side of the box.
     std::vector<std::string> open;
-    if (openSideAtTheBack(frame, {0, 0, 1})) {
+    if (openSideAtTheBack(frame, geometry, {0, 0, 1})) {
         open.emplace_back("back");
     }
-    if (openSideAtTheBack(frame, {1, 0, 0})) {
+    if (openSideAtTheBack(frame, geometry, {1, 0, 0})) {
         open.emplace_back("left");
     }
     const bool onlyInnerSides = frame.settings.culling == Culling::Back && frame.settings.frontFace == FrontFace::Ccw &&
@@ -226,7 +224,7 @@ FrameDescription describeFrame(const FrameParams& frame)
     }
 
     if ((frame.layers & layerViewTest) != 0) {
-        const std::string mistakes = viewTestMistakes(frame);
+        const std::string mistakes = viewTestMistakes(frame, geometry);
         text +=
             mistakes.empty() ? " The view-direction test agrees with OpenGL here." : " " + capitalised(mistakes) + ".";
     }

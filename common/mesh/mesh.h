@@ -1,8 +1,9 @@
 // What a renderer draws: polygons of three or more corners, each with one
 // colour, and polylines, in the order they are drawn.
 //
-// The demo's box is one mesh (box()); a model read from an OBJ file is
-// another (fromObj()), placed where the box is and turned as the box turns.
+// The demo's box is one mesh (box(), box_mesh.h, with the scene); a model
+// read from an OBJ file is another (fromObj()), placed where the box is and
+// turned as the box turns.
 // A renderer draws a polygon as a fan of triangles from its first corner,
 // and a polyline segment by segment as written. No GL here.
 #ifndef QUELVOR_MESH_H
@@ -58,10 +59,8 @@ struct Mesh {
     std::uint64_t id = 0;
 };
 
-// The demo's box: its four faces in the order drawn, each as GL forms its
-// quad from the demo's calls (box::faceQuads), then its two rims as closed
-// polylines.
-const Mesh& box();
+// A number no other mesh made has, for Mesh::id.
+std::uint64_t newId();
 
 // The box's edge: a model's largest extent is scaled to it.
 constexpr double boxEdge = 20;

@@ -13,7 +13,6 @@
 #include "box.h"
 #include "layer_draw.h"
 #include "mesh.h"
-#include "model_frame.h"
 #include "view.h"
 
 namespace {
@@ -30,11 +29,11 @@ double distance(double x, double y, double ax, double ay, double bx, double by)
 
 // The same for a model: how many faces each way, and the lines of the file
 // of the first few.
-std::string modelViewTestMistakes(const FrameParams& frame)
+std::string modelViewTestMistakes(const FrameParams& frame, const FrameGeometry& geometry)
 {
     FrameParams only = frame;
     only.layers = layerViewTest;
-    const LayerShapes shapes = layerShapes(only);
+    const LayerShapes shapes = layerShapes(only, geometry);
     // The faces marked, in the order written: the first three name lines.
     std::size_t counts[2] = {0, 0}; // wrongly culled, wrongly kept
     std::vector<std::size_t> first;
@@ -71,13 +70,13 @@ std::string modelViewTestMistakes(const FrameParams& frame)
 
 } // namespace
 
-LayerShapes layerShapes(const FrameParams& frame)
+LayerShapes layerShapes(const FrameParams& frame, const FrameGeometry& geometry)
 {
     using namespace layer;
     LayerShapes out;
     const Shapes draw{&out};
     if (frame.model != nullptr) {
-        const ModelFrame faces = modelFrame(frame);
+        const FrameGeometry& faces = geometry;
         if (frame.outside == OutsideView::Alone) {
             outsideLayer(frame, &faces, draw);
             return out;
@@ -94,8 +93,8 @@ LayerShapes layerShapes(const FrameParams& frame)
         }
         return out;
     }
-    const Mat4 m = frameMatrix(frame);
-    const FaceCorners corners = faceVerdicts(frame, m, &out);
+    faceVerdicts(frame, geometry, &out);
+    const FaceCorners& corners = geometry.boxCorners;
     if (frame.outside == OutsideView::Alone) {
         // The faces' verdicts, for the outside view to fill and outline
         // them, with nothing else drawn.
@@ -115,7 +114,7 @@ LayerShapes layerShapes(const FrameParams& frame)
             windingLayer(frame, f, c, draw);
         }
     }
-    hiddenParts(frame, m, corners, &out);
+    hiddenParts(frame, geometry.matrix, corners, &out);
     if ((frame.layers & layerHidden) != 0) {
         hiddenLayer(out, draw);
     }
@@ -125,14 +124,14 @@ LayerShapes layerShapes(const FrameParams& frame)
     return out;
 }
 
-std::string viewTestMistakes(const FrameParams& frame)
+std::string viewTestMistakes(const FrameParams& frame, const FrameGeometry& geometry)
 {
     if (frame.model != nullptr) {
-        return modelViewTestMistakes(frame);
+        return modelViewTestMistakes(frame, geometry);
     }
     FrameParams bare = frame;
     bare.layers = 0; // the faces' verdicts alone
-    const LayerShapes shapes = layerShapes(bare);
+    const LayerShapes shapes = layerShapes(bare, geometry);
     std::vector<std::string> names[2]; // wrongly culled, wrongly kept
     for (int f = 0; f < 4; ++f) {
         const LayerShapes::Face& face = shapes.faces[static_cast<std::size_t>(f)];

@@ -94,12 +94,12 @@ std::vector<bool> spreadFaces(const mesh::Mesh& m, std::size_t count)
 
 } // namespace
 
-void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes& draw)
+void modelLayers(const FrameParams& frame, const FrameGeometry& faces, const Shapes& draw)
 {
     const mesh::Mesh& m = *frame.model;
     LayerShapes& out = *draw.out;
-    const Mat4 matrix = frameMatrix(frame);
-    const Mat4 modelView = modelViewMatrix(frame);
+    const Mat4& matrix = faces.matrix;
+    const Mat4& modelView = faces.modelView;
     const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
     const bool normals = (frame.layers & layerNormals) != 0;
     const bool viewTest = (frame.layers & layerViewTest) != 0;
@@ -120,7 +120,7 @@ void modelLayers(const FrameParams& frame, const ModelFrame& faces, const Shapes
         if (e.polyline) {
             continue;
         }
-        const ModelFace& verdict = faces.faces[k];
+        const FaceOnScreen& verdict = faces.faces[k];
         const auto at = [&](std::uint32_t i) {
             return faces.onScreen[m.corners[e.first + i % e.count]];
         };

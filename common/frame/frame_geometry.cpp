@@ -1,0 +1,91 @@
+#include "frame_geometry.h"
+
+#include <atomic>
+
+#include "box.h"
+#include "mesh.h"
+
+namespace {
+
+std::atomic<std::uint64_t> made{0};
+
+// Corner i of the box's face f in the order it is issued: turned round when
+// the face is flipped.
+const float* issuedCorner(unsigned flip, int f, int i)
+{
+    return box::faceQuads[f].corners[(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i];
+}
+
+// The side shown and the verdict of a face from its corners on the screen,
+// counted.
+template <typename CornerAt>
+void judge(const FrameParams& frame, std::size_t count, const CornerAt& corner, bool edgeOnCulled, FrameGeometry* out)
+{
+    const ScreenArea area = screenArea(count, corner);
+    FaceOnScreen face;
+    face.screenArea = area.area;
+    face.edgeOn = area.edgeOn;
+    face.frontShown = (face.screenArea > 0) == (frame.settings.frontFace == FrontFace::Ccw);
+    face.culled = (edgeOnCulled || !face.edgeOn) && cullingRemoves(frame.settings.culling, face.frontShown);
+    if (face.edgeOn) {
+        ++out->edgeOn;
+    } else if (face.culled) {
+        ++out->culled;
+    } else {
+        ++out->drawn;
+        ++(face.frontShown ? out->frontsDrawn : out->backsDrawn);
+    }
+    out->faces.push_back(face);
+}
+
+} // namespace
+
+FrameGeometry frameGeometry(const FrameParams& frame)
+{
+    ++made;
+    FrameGeometry out;
+    out.frame = frame;
+    out.modelView = modelViewMatrix(frame);
+    out.projection = projectionMatrix(frame);
+    out.matrix = frameMatrix(frame);
+    if (frame.model == nullptr) {
+        // The box's culled verdict is the sign's alone, as GL takes it, even
+        // for a face seen edge-on (its layers mark it as such).
+        out.faces.reserve(4);
+        for (int f = 0; f < 4; ++f) {
+            auto& corners = out.boxCorners[static_cast<std::size_t>(f)];
+            for (std::size_t i = 0; i < 4; ++i) {
+                const auto w = toWindow(out.matrix, issuedCorner(frame.settings.flip, f, static_cast<int>(i)),
+                                        frame.width, frame.height);
+                corners[i] = {w[0], w[1]};
+                out.boxDepths[static_cast<std::size_t>(f)][i] = w[2];
+            }
+            judge(
+                frame, 4, [&](std::size_t i) -> const WindowPoint& { return corners[i]; }, true, &out);
+        }
+        return out;
+    }
+    // A model: every point once, then each polygon's corners from those.
+    const mesh::Mesh& m = *frame.model;
+    out.onScreen.reserve(m.points.size());
+    out.depths.reserve(m.points.size());
+    for (const mesh::Point& p : m.points) {
+        const auto w = toWindow(out.matrix, p.data(), frame.width, frame.height);
+        out.onScreen.push_back({w[0], w[1]});
+        out.depths.push_back(w[2]);
+    }
+    out.faces.reserve(m.polygons);
+    for (const mesh::Element& e : m.elements) {
+        if (!e.polyline) {
+            judge(
+                frame, e.count,
+                [&](std::size_t i) -> const WindowPoint& { return out.onScreen[m.corners[e.first + i]]; }, false, &out);
+        }
+    }
+    return out;
+}
+
+std::uint64_t frameGeometriesMade()
+{
+    return made;
+}
