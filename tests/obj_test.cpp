@@ -195,9 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         Warning{"bad_kd", std::string("mtllib odd.mtl\nusemtl odd\n") + triangle + "f 1 2 3\n",
                 "m.obj:1: warning: 'odd.mtl' line 4: Kd is not three numbers ('odd' keeps the default colours)"},
         Warning{"corner_twice", std::string(triangle) + "f 1 2 2\n",
-                "m.obj:4: warning: face 1 has a corner given twice: it has no area"},
+                "m.obj:4: warning: face 1 has two corners at one place: it has no area, and joins none of its "
+                "neighbours"},
+        // Two vertices at one place: the words are of places, not of indices.
         Warning{"corner_twice_by_position", std::string(triangle) + "v 1 0 0\nf 1 2 4\n",
-                "m.obj:5: warning: face 1 has a corner given twice: it has no area"},
+                "m.obj:5: warning: face 1 has two corners at one place: it has no area, and joins none of its "
+                "neighbours"},
         // A square of area 4, padded: its shape is the polygon of the rest.
         Warning{"corner_twice_in_a_row", "v 2 2 0\nv 0 2 0\nv 2 0 0\nv 0 0 0\nf 4 3 1 1 2\n",
                 "m.obj:5: warning: face 1 has a corner given twice in a row: it is read as a face of 4 corners"},
@@ -207,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "m.obj:6: warning: face 1 comes back to a corner it has passed: drawn as a fan from its first "
                 "corner, it joins none of its neighbours"},
         Warning{"on_one_line", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n",
-                "m.obj:4: warning: face 1's corners lie on one line: it has no area"},
+                "m.obj:4: warning: face 1's corners lie on one line: it has no area, and joins none of its "
+                "neighbours"},
+        // A square written in the order of a bow tie: its corners are not on
+        // one line, its two halves cancel.
+        Warning{"crosses_itself", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 4 3 1 2\n",
+                "m.obj:5: warning: face 1 crosses itself, and its parts on either side of the crossing face "
+                "opposite ways: it has no area, and joins none of its neighbours"},
         Warning{"not_flat", "v 0 0 0\nv 1 0 0\nv 1 1 0.5\nv 0 1 0\nf 1 2 3 4\n",
                 "m.obj:5: warning: face 1 is not flat: it is drawn as a fan of triangles from its first corner"},
         Warning{"not_convex", "v 0 0 0\nv 2 0 0\nv 1 0.5 0\nv 1 2 0\nv 0 2 0\nf 1 2 3 4 5\n",
@@ -355,6 +364,29 @@ TEST(ObjRead, MaterialLibrariesAreRegularFilesOnly)
     EXPECT_EQ(joined(m), "m.obj:1: warning: cannot read the material library '.': default colours are used\n"
                          "m.obj:1: warning: cannot read the material library 'folder.mtl': default colours are used\n"
                          "m.obj:2: warning: unknown material 'red': default colours\n");
+}
+
+// What holds too much is refused without being held: a regular file by its
+// size, a stream (which may never end) as soon as it has given that much.
+TEST(ObjRead, AFileOrStreamOfTheLimitOrMoreIsRefusedWithoutBeingHeld)
+{
+    const TempDir dir;
+    std::ofstream(dir / "small.obj") << std::string(999, '#');
+    std::ofstream(dir / "limit.obj") << std::string(1000, '#');
+    struct Case {
+        std::string path;
+        bool read;
+    };
+    for (const Case& c : {Case{dir / "small.obj", true}, Case{dir / "limit.obj", false}, Case{"/dev/zero", false}}) {
+        std::string text, error;
+        EXPECT_EQ(obj::readFile(c.path, &text, &error, 1000), c.read) << c.path;
+        if (c.read) {
+            EXPECT_EQ(text.size(), 999u);
+        } else {
+            EXPECT_EQ(error, "it holds 1000 bytes or more: too large to read") << c.path;
+            EXPECT_TRUE(text.empty()) << c.path;
+        }
+    }
 }
 
 TEST(ObjRead, AFolderIsNotReadAsAFile)

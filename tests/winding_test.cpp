@@ -194,6 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
              square + "f 1 2 3\nf 1 2 3\n",
              {2},
              "2 faces, 1 part (open), 1 face to turn"},
+        // A face of no area joins none of its neighbours: a cube whose bottom
+        // crosses itself is open there, and its other five faces agree (not
+        // one-sided, as the bow tie's cancelling halves would make it).
+        Case{"cube_with_a_face_crossing_itself",
+             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+             "f 4 3 1 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\n",
+             {},
+             "6 faces, 2 parts (open: 1, 2), no face to turn"},
         // A corner given twice in a row is one corner: the cube stays closed.
         Case{"padded_faces_of_a_cube_inward",
              modelFixture("padded-faces.obj"),

@@ -16,8 +16,11 @@
 
 namespace obj {
 
-bool readFile(const std::string& path, std::string* text, std::string* error)
+bool readFile(const std::string& path, std::string* text, std::string* error, std::size_t limit)
 {
+    const std::string tooLarge = limit == tooLargeToRead
+                                     ? "it is 2 GiB or larger: too large to read as a model"
+                                     : "it holds " + std::to_string(limit) + " bytes or more: too large to read";
     // What it is, before it is opened: a folder opens as a file of no end.
     std::error_code failed;
     const std::filesystem::file_status status = std::filesystem::status(path, failed);
@@ -33,19 +36,31 @@ bool readFile(const std::string& path, std::string* text, std::string* error)
     // Read straight into the string: as much as a regular file's size says
     // at once, then whatever more there is (a file that grows). A pipe or a
     // device has no size and cannot seek: it is read to its end.
+    // Never more than `limit` bytes are held: a stream that has given that
+    // much is refused, whether or not it would have ended.
     std::size_t chunk = 0;
     if (std::filesystem::is_regular_file(status)) {
         const std::uintmax_t size = std::filesystem::file_size(path, failed);
-        chunk = failed ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX / 2));
+        if (!failed && size >= limit) {
+            *error = tooLarge;
+            return false;
+        }
+        chunk = failed ? 0 : static_cast<std::size_t>(size);
     }
     text->clear();
     try {
         for (;;) {
-            chunk = std::max<std::size_t>(chunk, 1 << 16);
+            chunk = std::min(std::max<std::size_t>(chunk, 1 << 16), limit - text->size());
             const std::size_t had = text->size();
             text->resize(had + chunk);
             in.read(text->data() + had, static_cast<std::streamsize>(chunk));
             text->resize(had + static_cast<std::size_t>(in.gcount()));
+            if (text->size() >= limit) {
+                text->clear();
+                text->shrink_to_fit();
+                *error = tooLarge;
+                return false;
+            }
             if (!in || in.peek() == std::char_traits<char>::eof()) {
                 break;
             }

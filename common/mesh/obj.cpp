@@ -260,7 +260,7 @@ public:
     {
         // Lines are counted in an int, and indices and corners in 32 bits:
         // below 2 GiB every count fits.
-        if (text_.size() >= static_cast<std::size_t>(INT_MAX)) {
+        if (text_.size() >= tooLargeToRead) {
             findings_.add("too large", 0, true, "the file is 2 GiB or larger: too large to read as a model");
             model_.diagnostics = findings_.take();
             return std::move(model_);
@@ -714,12 +714,43 @@ private:
     // corner given again right after itself (or a last corner where the
     // first is) is left out of the face's shape: exporters pad polygons so,
     // and in the fan that draws the face it only adds a triangle of no area.
+    // Whether the corners lie on one line: each on the line from the first
+    // to the one farthest from it (all at one place count as on a line).
+    bool onOneLine(const std::vector<std::uint32_t>& ring) const
+    {
+        const auto& p = model_.positions;
+        const Vec3& o = p[ring[0]];
+        const auto from = [&](std::uint32_t v) {
+            return std::array<double, 3>{p[v].x - o.x, p[v].y - o.y, p[v].z - o.z};
+        };
+        std::array<double, 3> far{};
+        double farthest = 0;
+        for (const std::uint32_t v : ring) {
+            const auto d = from(v);
+            const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (length > farthest) {
+                farthest = length;
+                far = d;
+            }
+        }
+        for (const std::uint32_t v : ring) {
+            const auto d = from(v);
+            const double cross[3] = {d[1] * far[2] - d[2] * far[1], d[2] * far[0] - d[0] * far[2],
+                                     d[0] * far[1] - d[1] * far[0]};
+            if (std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) > 1e-9 * farthest) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void checkFaceShapes()
     {
         const auto& p = model_.positions;
         const auto same = [&](std::uint32_t a, std::uint32_t b) {
             return p[a].x == p[b].x && p[a].y == p[b].y && p[a].z == p[b].z;
         };
+        model_.noArea.assign(model_.faces.size(), false);
         for (std::size_t k = 0; k < model_.faces.size(); ++k) {
             const Element& e = model_.elements[model_.faces[k]];
             const std::string face = "face " + std::to_string(k + 1);
@@ -735,7 +766,9 @@ private:
             }
             const auto n = static_cast<std::uint32_t>(ring_.size());
             if (n < 3) {
-                warning("degenerate face", e.line, face + " has a corner given twice: it has no area");
+                model_.noArea[k] = true;
+                warning("degenerate face", e.line,
+                        face + " has two corners at one place: it has no area, and joins none of its neighbours");
                 continue;
             }
             // A corner met again further on (a triangle has no such corner left).
@@ -761,9 +794,14 @@ private:
             }
             const double length = std::sqrt(nn.x * nn.x + nn.y * nn.y + nn.z * nn.z);
             if (!(length > 1e-12 * size * size)) {
+                model_.noArea[k] = true;
                 warning("degenerate face", e.line,
-                        face + (passedTwice ? " has a corner given twice: it has no area"
-                                            : "'s corners lie on one line: it has no area"));
+                        face +
+                            (passedTwice        ? " comes back to a place it has passed"
+                             : onOneLine(ring_) ? "'s corners lie on one line"
+                                                : " crosses itself, and its parts on either side of the crossing "
+                                                  "face opposite ways") +
+                            ": it has no area, and joins none of its neighbours");
                 continue;
             }
             if (n < e.count) {

@@ -21,6 +21,7 @@
 #ifndef QUELVOR_OBJ_H
 #define QUELVOR_OBJ_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,8 +71,12 @@ constexpr int findingsKept = 5;
 struct Model {
     std::vector<Vec3> positions;
     std::vector<std::uint32_t> corners;
-    std::vector<Element> elements;       // faces and polylines in file order
-    std::vector<std::uint32_t> faces;    // the faces' indices in `elements`
+    std::vector<Element> elements;    // faces and polylines in file order
+    std::vector<std::uint32_t> faces; // the faces' indices in `elements`
+    // For each face, whether it has no area (its corners at fewer than
+    // three places, on one line, or crossing so that its parts cancel): such
+    // a face joins none of its neighbours.
+    std::vector<bool> noArea;
     std::vector<Diagnostic> diagnostics; // in the order found, then the counts of the rest
     bool ok = false;                     // no error: the model can be drawn
 };
@@ -156,9 +161,16 @@ bool continues(std::string_view content, const Line& line);
 // there is one.
 std::size_t textStart(std::string_view text);
 
+// The bytes a model may have: lines are counted in an int, and indices
+// and corners in 32 bits, so the reader refuses 2 GiB or more.
+constexpr std::size_t tooLargeToRead = static_cast<std::size_t>(INT_MAX);
+
 // Reads a whole file into `text`, from anything that streams (a pipe or a
-// device too); false with the reason in `error` (a folder is refused).
-bool readFile(const std::string& path, std::string* text, std::string* error);
+// device too); false with the reason in `error` (a folder is refused, and
+// so is anything that holds `limit` bytes or more, found out before it is
+// read where its size is known, or as soon as that much has been read from
+// a stream that may never end).
+bool readFile(const std::string& path, std::string* text, std::string* error, std::size_t limit = tooLargeToRead);
 
 // A reader of material libraries beside the model at `objPath`: a name is
 // looked up in the model's folder (or a folder below it); an absolute name,

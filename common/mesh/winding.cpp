@@ -73,8 +73,8 @@ Analysis analyse(const obj::Model& m)
     };
 
     // Every edge of every face, but for the edge of no length from a corner
-    // to itself given again; a face left with fewer than three corners, or
-    // with a corner it comes back to, has none.
+    // to itself given again; a face left with fewer than three corners, with
+    // a corner it comes back to, or with no area, has none.
     std::vector<EdgeUse> uses;
     uses.reserve(m.corners.size());
     std::vector<bool> open(faceCount, false); // has an edge that no other face uses
@@ -91,7 +91,8 @@ Analysis analyse(const obj::Model& m)
             }
         }
         std::sort(welded.begin(), welded.end());
-        if (welded.size() < 3 || std::adjacent_find(welded.begin(), welded.end()) != welded.end()) {
+        if (welded.size() < 3 || std::adjacent_find(welded.begin(), welded.end()) != welded.end() ||
+            (f < m.noArea.size() && m.noArea[f])) {
             uses.resize(first);
             open[f] = true;
         }
