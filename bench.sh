@@ -5,7 +5,8 @@
 #    timer structure run side by side, alternating, ROUNDS rounds (default 3)
 #    of RUN_SECONDS each (default 5), with ticks and frames counted from
 #    inside each process by a preloaded counter. Prints the medians and the
-#    ratio demo / floor.
+#    ratio demo / floor; then the explorer's share of one core beside the
+#    demo's, turning at its own rate and started paused, from the same rounds.
 # 2. One frame: Google Benchmark times the demo's frame and the shader
 #    renderer's against clear-and-swap at 400, 1000 and 2000 pixels square.
 # 3. quelvor-winding on closed meshes of 125,000 to 1,000,000 triangles:
@@ -54,12 +55,15 @@ measure() { # NAME PROGRAM [ARGUMENT...]
   echo "$name $(cat "$results.counts")" >>"$results"
 }
 
-echo "Whole program: $rounds rounds of $run_seconds s each, demo and floor alternating..."
+explorer=build-bench/explore/quelvor-explore
+echo "Whole program: $rounds rounds of $run_seconds s each, demo and floor alternating, then the explorer..."
 for ((r = 1; r <= rounds; r++)); do
   if ((r % 2)); then
     measure demo build-bench/quelvor; measure floor build-bench/bench/quelvor-blank
+    measure turning "$explorer"; measure paused "$explorer" --paused
   else
     measure floor build-bench/bench/quelvor-blank; measure demo build-bench/quelvor
+    measure paused "$explorer" --paused; measure turning "$explorer"
   fi
 done
 
@@ -77,6 +81,11 @@ awk '
     v[p, 4] = v[p, 4] " " 100 * $6 / $2      # CPU share, %
     v[p, 5] = v[p, 5] " " $7 / 1024          # peak resident MiB
     v[p, 6] = v[p, 6] " " 1000 * $5          # start to first frame, ms
+    # From the first frame on: what the program costs once it is shown,
+    # without the start (loading Mesa, reading the samples) that a short
+    # run of an idle program would be mostly made of.
+    v[p, 7] = v[p, 7] " " 100 * ($6 - $8) / ($2 - $5)
+    v[p, 8] = v[p, 8] " " ($4 - 1) / ($2 - $5)
   }
   END {
     split("ticks per second|frames per second|CPU time per frame (ms)|CPU share (% of one core)|peak resident memory (MiB)|start to first frame (ms)", label, "|")
@@ -84,6 +93,16 @@ awk '
     for (k = 1; k <= 6; k++) {
       d = median(v["demo", k], n["demo"]); f = median(v["floor", k], n["floor"])
       printf "%-28s %12.3f %12.3f %8.3f\n", label[k], d, f, f ? d / f : 0
+    }
+    print ""
+    print "CPU share of one core (CPU seconds / wall seconds, all threads), median of " n["turning"] " runs:"
+    printf "  %-40s %10s %18s %18s\n", "", "whole run", "after first frame", "frames per second"
+    split("demo|turning|paused", program, "|")
+    split("demo (quelvor)|explorer turning (30 degrees a second)|explorer paused (--paused)", title, "|")
+    for (k = 1; k <= 3; k++) {
+      p = program[k]
+      printf "  %-40s %8.1f %% %16.1f %% %18.1f\n", title[k], median(v[p, 4], n[p]), median(v[p, 7], n[p]),
+        median(v[p, 8], n[p])
     }
   }' "$results"
 
