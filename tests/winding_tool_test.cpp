@@ -111,7 +111,10 @@ TEST(WindingTool, ReportsFacesToTurnAndExitsAsDiffDoes)
          {},
          d + "bad.obj:3: error: vertex index 3 is out of range: the file has 2 vertices\n" + d +
              "bad.obj:4: error: a face needs at least 3 corners; this one has 2\n"},
-        {"none.obj", 2, {}, "quelvor-winding: cannot read " + d + "none.obj: cannot open it\n"},
+        {"none.obj",
+         2,
+         {},
+         "quelvor-winding: cannot read " + d + "none.obj: cannot open it: No such file or directory\n"},
     };
     for (const Expected& e : table) {
         const Result r = winding(dir, {dir / e.file});

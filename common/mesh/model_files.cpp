@@ -2,8 +2,10 @@
 // libraries beside a model, and a model loaded by its path. Programs with a
 // file system only: the web page hands the reader the bytes it was given.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +30,11 @@ bool readFile(const std::string& path, std::string* text, std::string* error, st
         *error = "it is a folder, not a file";
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = "cannot open it";
+        // Why, as the system said it (not there, not allowed), where it did.
+        *error = errno != 0 ? std::string("cannot open it: ") + std::strerror(errno) : "cannot open it";
         return false;
     }
     // Read straight into the string: as much as a regular file's size says
