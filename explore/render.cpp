@@ -1,5 +1,7 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "render.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,12 +14,87 @@
 
 namespace {
 
+// GLUT's 12-pixel Helvetica, each glyph as the pixels it sets (relative to
+// the raster position it is drawn at) and how far it moves that position.
+// The overlay draws its text as these pixels, all of them in one call: with
+// Mesa's software renderer each glBitmap (which glutBitmapCharacter makes,
+// one a letter) cost as much as a frame's faces, and the text a third of
+// what the explorer took while turning.
+struct Glyph {
+    std::vector<std::array<int, 2>> pixels;
+    int advance = 0;
+};
+using Font = std::array<Glyph, 256>;
+
+// Read once from GLUT's own glyphs, drawn off screen in a framebuffer of
+// their own; the framebuffer, viewport and state found are put back.
+Font readFont()
+{
+    constexpr int cell = 24; // wider and taller than any glyph of the font
+    constexpr int originX = 6, originY = 8;
+    constexpr int side = cell * 16; // the 256 bytes on a 16 x 16 grid
+    GLint framebuffer = 0;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    GLuint target = 0, colour = 0;
+    glGenFramebuffers(1, &target);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, side, side);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, side, side);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    beginWindowPixels(side, side);
+    glColor3f(1, 1, 1);
+    for (int c = 0; c < 256; ++c) {
+        glRasterPos2i(c % 16 * cell + originX, c / 16 * cell + originY);
+        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
+    }
+    endWindowPixels();
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glDeleteFramebuffers(1, &target);
+    glDeleteRenderbuffers(1, &colour);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glPopClientAttrib();
+    glPopAttrib();
+
+    Font font;
+    for (int c = 0; c < 256; ++c) {
+        Glyph& g = font[static_cast<std::size_t>(c)];
+        g.advance = glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, c);
+        for (int y = 0; y < cell; ++y) {
+            for (int x = 0; x < cell; ++x) {
+                const int px = c % 16 * cell + x, py = c / 16 * cell + y;
+                if (rgba[(static_cast<std::size_t>(py) * side + static_cast<std::size_t>(px)) * 4] > 127) {
+                    g.pixels.push_back({x - originX, y - originY});
+                }
+            }
+        }
+    }
+    return font;
+}
+
 // The overlay in the top-left corner, drawn in window pixels. It saves and
 // restores every piece of state it changes, and no culling or depth test
 // applies to it, whatever the settings.
 void drawOverlay(const Explorer& e, int width, int height, const FrameGeometry& shown)
 {
+    static const Font font = readFont();
     beginWindowPixels(width, height);
+    glPushAttrib(GL_POINT_BIT | GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_POINT_SMOOTH);
+    glPointSize(1);
+    glBegin(GL_POINTS);
 
     // The state at the top, the hint and the keys at the bottom, wrapped to
     // the window's width (Explorer::overlayLayout): from 400 x 400 up the
@@ -35,9 +112,18 @@ void drawOverlay(const Explorer& e, int width, int height, const FrameGeometry& 
             glColor3f(0.75f, 0.75f, 0.75f);
             break;
         }
-        bitmapText(line.x, line.y, line.text);
+        // Each pixel's centre, so that a point of one pixel fills it alone.
+        int pen = line.x;
+        for (const char c : line.text) {
+            const Glyph& g = font[static_cast<unsigned char>(c)];
+            for (const std::array<int, 2>& p : g.pixels) {
+                glVertex2f(static_cast<float>(pen + p[0]) + 0.5f, static_cast<float>(line.y + p[1]) + 0.5f);
+            }
+            pen += g.advance;
+        }
     }
-
+    glEnd();
+    glPopAttrib();
     endWindowPixels();
 }
 
