@@ -33,12 +33,20 @@ Font readFont()
     constexpr int cell = 24; // wider and taller than any glyph of the font
     constexpr int originX = 6, originY = 8;
     constexpr int side = cell * 16; // the 256 bytes on a 16 x 16 grid
-    GLint framebuffer = 0;
+    GLint drawTarget = 0, readTarget = 0, renderbuffer = 0;
     GLint viewport[4] = {};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawTarget);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readTarget);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    // Nothing but the raster colour may decide a glyph's pixels.
+    for (const GLenum state : {GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_BLEND, GL_ALPHA_TEST, GL_FOG,
+                               GL_COLOR_LOGIC_OP, GL_STENCIL_TEST, GL_DEPTH_TEST}) {
+        glDisable(state);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     GLuint target = 0, colour = 0;
     glGenFramebuffers(1, &target);
     glGenRenderbuffers(1, &colour);
@@ -60,9 +68,11 @@ Font readFont()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
     glDeleteFramebuffers(1, &target);
     glDeleteRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glPopClientAttrib();
     glPopAttrib();

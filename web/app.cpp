@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -28,6 +29,33 @@ namespace {
 Explorer state;
 std::unique_ptr<BoxRenderer> renderer;
 bool outsidePanel = false;
+
+// The geometry of the frame drawn (or described) last, which the words said
+// of that frame read rather than work it out again; with the id of the
+// model it was made of, since a model opened later may take the same place
+// in memory. One is kept at a time: a large model's is large.
+FrameGeometry drawn;
+std::uint64_t drawnModel = 0;
+bool anyDrawn = false;
+
+// The geometry of frame f: the one kept, while nothing it depends on has
+// changed since (the layers and the picked face do not move it), else made
+// anew in its place.
+const FrameGeometry& geometryOf(const FrameParams& f)
+{
+    const FrameParams& d = drawn.frame;
+    if (anyDrawn && d.width == f.width && d.height == f.height && d.angle == f.angle && d.settings == f.settings &&
+        d.viewYaw == f.viewYaw && d.viewPitch == f.viewPitch && d.model == f.model &&
+        (f.model == nullptr || f.model->id == drawnModel)) {
+        drawn.frame = f;
+        return drawn;
+    }
+    drawn = FrameGeometry(); // the old one let go before the new is made
+    drawn = frameGeometry(f);
+    drawnModel = f.model != nullptr ? f.model->id : 0;
+    anyDrawn = true;
+    return drawn;
+}
 
 // The model opened last (a sample, or the student's own file) and what
 // quelvor-winding would say of it; m goes between it and the box. A file
@@ -266,7 +294,8 @@ EMSCRIPTEN_KEEPALIVE double qv_draw(double nowMs, int width, int height)
     if (renderer) {
         FrameParams f = state.frame(width, height);
         f.outside = outsidePanel ? OutsideView::Panel : OutsideView::Inset;
-        renderer->draw(f, frameGeometry(f));
+        anyDrawn = false; // a new frame: its geometry made anew
+        renderer->draw(f, geometryOf(f));
     }
     return state.msToNextStep(nowMs);
 }
@@ -505,14 +534,16 @@ EMSCRIPTEN_KEEPALIVE const char* qv_describe(int width, int height)
 {
     static std::string words;
     const FrameParams f = state.frame(width, height);
-    words = describeFrame(f, frameGeometry(f)).sentences;
+    words = describeFrame(f, geometryOf(f)).sentences;
     return words.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_hint()
 {
     static std::string hint;
-    hint = state.hint();
+    // Of the frame drawn last, at its size (a 400 x 400 frame before any).
+    hint =
+        state.hint(geometryOf(anyDrawn ? state.frame(drawn.frame.width, drawn.frame.height) : state.frame(400, 400)));
     return hint.c_str();
 }
 

@@ -63,6 +63,14 @@ FrameGeometry frameGeometry(const FrameParams& frame)
             judge(
                 frame, 4, [&](std::size_t i) -> const WindowPoint& { return corners[i]; }, true, &out);
         }
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                const auto w =
+                    toWindow(out.matrix, (r == 0 ? box::topRim : box::bottomRim)[i], frame.width, frame.height);
+                out.boxRims[r][i] = {w[0], w[1]};
+                out.boxRimDepths[r][i] = w[2];
+            }
+        }
         return out;
     }
     // A model: every point once, then each polygon's corners from those.

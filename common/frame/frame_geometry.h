@@ -84,6 +84,10 @@ struct FrameGeometry {
     // depth test's, in [0, 1] within the view volume); empty for a model.
     std::array<std::array<WindowPoint, 4>, 4> boxCorners{};
     std::array<std::array<double, 4>, 4> boxDepths{};
+    // The box's rims, the top's corners then the bottom's, in the order of
+    // box::topRim and box::bottomRim; likewise.
+    std::array<std::array<WindowPoint, 4>, 2> boxRims{};
+    std::array<std::array<double, 4>, 2> boxRimDepths{};
 
     // A model's points, each once, in window pixels and depth; empty for
     // the box.

@@ -250,7 +250,7 @@ void windingMarks(const FrameParams& frame, const WindingFace& face, const Shape
 
 // What the depth test or the draw order hid (out->hiddenRims and
 // hiddenFaces), and those parts dotted.
-void hiddenParts(const FrameParams& frame, const Mat4& m, const FaceCorners& corners, LayerShapes* out);
+void hiddenParts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out);
 void hiddenLayer(const LayerShapes& shapes, const Shapes& draw);
 
 // The outside view, in its inset or alone in the frame: of the box, or of

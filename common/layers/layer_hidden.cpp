@@ -81,8 +81,9 @@ std::array<const float*, 2> rimEdge(int r)
 // the eye sees its inner side, and it wins there under the reversed order
 // exactly then, under the usual order exactly otherwise; with the depth test
 // off, whatever is drawn later wins (faces in order, the rims last).
-void hiddenParts(const FrameParams& frame, const Mat4& m, const FaceCorners& corners, LayerShapes* out)
+void hiddenParts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out)
 {
+    const FaceCorners& corners = geometry.boxCorners;
     std::array<bool, 4> innerTowardEye{};
     for (int f = 0; f < 4; ++f) {
         const auto i = static_cast<std::size_t>(f);
@@ -125,9 +126,8 @@ void hiddenParts(const FrameParams& frame, const Mat4& m, const FaceCorners& cor
             if (inFacePlane(by, ends[0]) && inFacePlane(by, ends[1])) {
                 continue; // the rim runs along this face's own edge
             }
-            const auto a = toWindow(m, ends[0], frame.width, frame.height);
-            const auto b = toWindow(m, ends[1], frame.width, frame.height);
-            Point2 p = {a[0], a[1]}, q = {b[0], b[1]};
+            const auto& rim = geometry.boxRims[static_cast<std::size_t>(r / 4)];
+            Point2 p = rim[static_cast<std::size_t>(r % 4)], q = rim[static_cast<std::size_t>((r % 4 + 1) % 4)];
             if (Shapes::clip(&p, &q, cover) && std::hypot(q[0] - p[0], q[1] - p[1]) >= 0.5) {
                 out->hiddenRims.push_back({r, by, p[0], p[1], q[0], q[1]});
             }

@@ -114,7 +114,7 @@ LayerShapes layerShapes(const FrameParams& frame, const FrameGeometry& geometry)
             windingLayer(frame, f, c, draw);
         }
     }
-    hiddenParts(frame, geometry.matrix, corners, &out);
+    hiddenParts(frame, geometry, &out);
     if ((frame.layers & layerHidden) != 0) {
         hiddenLayer(out, draw);
     }
