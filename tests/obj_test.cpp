@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A square written in the order of a bow tie: its corners are not on
         // one line, its two halves cancel.
         Warning{"crosses_itself", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 4 3 1 2\n",
-                "m.obj:5: warning: face 1 crosses itself, and its parts on either side of the crossing face "
-                "opposite ways: it has no area, and joins none of its neighbours"},
+                "m.obj:5: warning: face 1 crosses itself: its two halves face opposite ways, so it has no side of its "
+                "own (drawn as a fan, one half shows from each side), and joins none of its neighbours"},
         Warning{"not_flat", "v 0 0 0\nv 1 0 0\nv 1 1 0.5\nv 0 1 0\nf 1 2 3 4\n",
                 "m.obj:5: warning: face 1 is not flat: it is drawn as a fan of triangles from its first corner"},
         Warning{"not_convex", "v 0 0 0\nv 2 0 0\nv 1 0.5 0\nv 1 2 0\nv 0 2 0\nf 1 2 3 4 5\n",
@@ -378,7 +378,7 @@ TEST(ObjRead, AFileOrStreamOfTheLimitOrMoreIsRefusedWithoutBeingHeld)
         bool read;
     };
     for (const Case& c : {Case{dir / "small.obj", true}, Case{dir / "limit.obj", false}, Case{"/dev/zero", false}}) {
-        std::string text, error;
+        std::string text = "what the caller had", error;
         EXPECT_EQ(obj::readFile(c.path, &text, &error, 1000), c.read) << c.path;
         if (c.read) {
             EXPECT_EQ(text.size(), 999u);

@@ -20,9 +20,10 @@ namespace obj {
 
 bool readFile(const std::string& path, std::string* text, std::string* error, std::size_t limit)
 {
-    const std::string tooLarge = limit == tooLargeToRead
-                                     ? "it is 2 GiB or larger: too large to read as a model"
-                                     : "it holds " + std::to_string(limit) + " bytes or more: too large to read";
+    const std::string tooLarge =
+        limit == tooLargeToRead ? "it holds 2147483647 bytes (2 GiB less one) or more: too large to read as a model"
+                                : "it holds " + std::to_string(limit) + " bytes or more: too large to read";
+    text->clear();
     // What it is, before it is opened: a folder opens as a file of no end.
     std::error_code failed;
     const std::filesystem::file_status status = std::filesystem::status(path, failed);

@@ -261,7 +261,8 @@ public:
         // Lines are counted in an int, and indices and corners in 32 bits:
         // below 2 GiB every count fits.
         if (text_.size() >= tooLargeToRead) {
-            findings_.add("too large", 0, true, "the file is 2 GiB or larger: too large to read as a model");
+            findings_.add("too large", 0, true,
+                          "the file holds 2147483647 bytes (2 GiB less one) or more: too large to read as a model");
             model_.diagnostics = findings_.take();
             return std::move(model_);
         }
@@ -781,12 +782,17 @@ private:
                 std::sort(corners_.begin(), corners_.end());
                 passedTwice = std::adjacent_find(corners_.begin(), corners_.end()) != corners_.end();
             }
-            // Newell's normal: its length is twice the polygon's area.
+            // Newell's normal: its length is twice the polygon's area. Worked
+            // out from the first corner, so that a face far from the origin
+            // keeps the precision of one near it.
             Vec3 nn;
             double size = 0;
+            const Vec3& o = p[ring_[0]];
             for (std::uint32_t i = 0; i < n; ++i) {
-                const Vec3& a = p[ring_[i]];
-                const Vec3& b = p[ring_[(i + 1) % n]];
+                const Vec3& pa = p[ring_[i]];
+                const Vec3& pb = p[ring_[(i + 1) % n]];
+                const Vec3 a{pa.x - o.x, pa.y - o.y, pa.z - o.z};
+                const Vec3 b{pb.x - o.x, pb.y - o.y, pb.z - o.z};
                 nn.x += (a.y - b.y) * (a.z + b.z);
                 nn.y += (a.z - b.z) * (a.x + b.x);
                 nn.z += (a.x - b.x) * (a.y + b.y);
@@ -797,11 +803,11 @@ private:
                 model_.noArea[k] = true;
                 warning("degenerate face", e.line,
                         face +
-                            (passedTwice        ? " comes back to a place it has passed"
-                             : onOneLine(ring_) ? "'s corners lie on one line"
-                                                : " crosses itself, and its parts on either side of the crossing "
-                                                  "face opposite ways") +
-                            ": it has no area, and joins none of its neighbours");
+                            (passedTwice        ? " comes back to a place it has passed: it has no area"
+                             : onOneLine(ring_) ? "'s corners lie on one line: it has no area"
+                                                : " crosses itself: its two halves face opposite ways, so it has no "
+                                                  "side of its own (drawn as a fan, one half shows from each side)") +
+                            ", and joins none of its neighbours");
                 continue;
             }
             if (n < e.count) {
@@ -822,7 +828,6 @@ private:
             // its size, plus what writing its coordinates with six digits
             // may have moved them (an exporter's usual precision).
             const Vec3 u{nn.x / length, nn.y / length, nn.z / length};
-            const Vec3& o = p[ring_[0]];
             double magnitude = 0;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Vec3& a = p[ring_[i]];

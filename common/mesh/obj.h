@@ -161,8 +161,9 @@ bool continues(std::string_view content, const Line& line);
 // there is one.
 std::size_t textStart(std::string_view text);
 
-// The bytes a model may have: lines are counted in an int, and indices
-// and corners in 32 bits, so the reader refuses 2 GiB or more.
+// The bytes a model may have: lines are counted in an int (the last line's
+// number one more than the line endings before it), and indices and
+// corners in 32 bits, so the reader refuses 2 GiB less one byte or more.
 constexpr std::size_t tooLargeToRead = static_cast<std::size_t>(INT_MAX);
 
 // Reads a whole file into `text`, from anything that streams (a pipe or a
