@@ -88,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(t.slot[k] < p.slots && t.vertex[k] == gltf::vertexAt(a, p, t.slot[k]));
             }
         }
-        for (std::uint32_t s = 0; s < gltf::segmentCount(p.mode, p.slots); ++s) {
+        // Segments, as triangles, only of a primitive that is drawn: one
+        // without positions may count billions of vertices that no byte of
+        // the file holds (an accessor stored nowhere is zeros).
+        const std::uint32_t segments = p.positions >= 0 ? gltf::segmentCount(p.mode, p.slots) : 0;
+        for (std::uint32_t s = 0; s < segments; ++s) {
             for (const std::uint32_t slot : gltf::segmentSlots(p.mode, p.slots, s)) {
                 check(slot < p.slots);
             }
