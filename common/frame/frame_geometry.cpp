@@ -9,13 +9,6 @@ namespace {
 
 std::atomic<std::uint64_t> made{0};
 
-// Corner i of the box's face f in the order it is issued: turned round when
-// the face is flipped.
-const float* issuedCorner(unsigned flip, int f, int i)
-{
-    return box::faceQuads[f].corners[(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i];
-}
-
 // The side shown and the verdict of a face from its corners on the screen,
 // counted.
 template <typename CornerAt>
@@ -46,7 +39,6 @@ FrameGeometry frameGeometry(const FrameParams& frame)
     FrameGeometry out;
     out.frame = frame;
     out.modelView = modelViewMatrix(frame);
-    out.projection = projectionMatrix(frame);
     out.matrix = frameMatrix(frame);
     if (frame.model == nullptr) {
         // The box's culled verdict is the sign's alone, as GL takes it, even
@@ -55,7 +47,7 @@ FrameGeometry frameGeometry(const FrameParams& frame)
         for (int f = 0; f < 4; ++f) {
             auto& corners = out.boxCorners[static_cast<std::size_t>(f)];
             for (std::size_t i = 0; i < 4; ++i) {
-                const auto w = toWindow(out.matrix, issuedCorner(frame.settings.flip, f, static_cast<int>(i)),
+                const auto w = toWindow(out.matrix, box::issuedCorner(frame.settings.flip, f, static_cast<int>(i)),
                                         frame.width, frame.height);
                 corners[i] = {w[0], w[1]};
                 out.boxDepths[static_cast<std::size_t>(f)][i] = w[2];

@@ -74,10 +74,9 @@ struct FaceOnScreen {
 struct FrameGeometry {
     FrameParams frame; // what it was made from
 
-    // Model to eye space, eye to clip space, and the two composed as the
-    // fixed pipeline composes them (projection * modelView).
+    // Model to eye space, and model to clip space as the fixed pipeline
+    // composes it (projection * modelView).
     Mat4 modelView{};
-    Mat4 projection{};
     Mat4 matrix{};
 
     // The box's faces' corners, as issued, and their window depth (the

@@ -9,17 +9,10 @@ namespace layer {
 
 namespace {
 
-// Corner i of face f in the order it is issued: turned round when the face
-// is flipped.
-const float* issuedCorner(unsigned flip, int f, int i)
-{
-    return box::faceQuads[f].corners[(flip & (1u << f)) != 0 ? box::flippedCorner(i) : i];
-}
-
 // The normal of a quad's counter-clockwise side as issued, in model space.
 std::array<float, 3> ccwNormal(unsigned flip, int f)
 {
-    const float* c[3] = {issuedCorner(flip, f, 0), issuedCorner(flip, f, 1), issuedCorner(flip, f, 2)};
+    const float* c[3] = {box::issuedCorner(flip, f, 0), box::issuedCorner(flip, f, 1), box::issuedCorner(flip, f, 2)};
     const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
     const double v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};

@@ -20,9 +20,11 @@ namespace obj {
 
 bool readFile(const std::string& path, std::string* text, std::string* error, std::size_t limit)
 {
-    const std::string tooLarge =
-        limit == tooLargeToRead ? "it holds 2147483647 bytes (2 GiB less one) or more: too large to read as a model"
-                                : "it holds " + std::to_string(limit) + " bytes or more: too large to read";
+    const auto tooLarge = [limit] {
+        return limit == tooLargeToRead
+                   ? std::string("it holds 2147483647 bytes (2 GiB less one) or more: too large to read as a model")
+                   : "it holds " + std::to_string(limit) + " bytes or more: too large to read";
+    };
     text->clear();
     // What it is, before it is opened: a folder opens as a file of no end.
     std::error_code failed;
@@ -47,7 +49,7 @@ bool readFile(const std::string& path, std::string* text, std::string* error, st
     if (std::filesystem::is_regular_file(status)) {
         const std::uintmax_t size = std::filesystem::file_size(path, failed);
         if (!failed && size >= limit) {
-            *error = tooLarge;
+            *error = tooLarge();
             return false;
         }
         chunk = failed ? 0 : static_cast<std::size_t>(size);
@@ -63,7 +65,7 @@ bool readFile(const std::string& path, std::string* text, std::string* error, st
             if (text->size() >= limit) {
                 text->clear();
                 text->shrink_to_fit();
-                *error = tooLarge;
+                *error = tooLarge();
                 return false;
             }
             if (!in || in.peek() == std::char_traits<char>::eof()) {

@@ -62,6 +62,13 @@ constexpr int flippedCorner(int corner)
     return corner == 3 ? 3 : 2 - corner;
 }
 
+// Corner i of face f in the order it is issued, with the faces of `flip`
+// (FlipBits) turned round.
+constexpr const float* issuedCorner(unsigned flip, int f, int i)
+{
+    return faceQuads[f].corners[(flip & (1u << f)) != 0 ? flippedCorner(i) : i];
+}
+
 // The view: seen from 30 degrees below (a tilt of -30 degrees about the
 // screen's horizontal), spinning about the body diagonal (1, 1, 1).
 constexpr float tiltDegrees = -30.0f;
