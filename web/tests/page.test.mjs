@@ -1289,8 +1289,11 @@ describe('where the page runs', () => {
           await waitUntil('the embed to turn after Resume', async () => !(await state(page)).paused);
           await page.evaluate(() => document.activeElement.blur());
           assert.equal(await page.$eval('#embed-pause', (e) => e.hidden), false, 'no Pause while it turns');
+          // (WebKitGTK's driver may answer the click before the page has
+          // handled it: in one run of eight here, the state read at once
+          // was still the one before, as after Resume above.)
           await page.click('#embed-pause');
-          assert.equal((await state(page)).paused, true, 'the embed\'s Pause did not pause it');
+          await waitUntil('the embed\'s Pause to pause it', async () => (await state(page)).paused, 5);
         }
       });
     });
