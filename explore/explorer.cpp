@@ -258,6 +258,12 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'b':
         settings.colour = nextSetting(settings.colour);
         return true;
+    case 'i':
+        settings.mirror = nextSetting(settings.mirror);
+        return true;
+    case 'u':
+        settings.mirrorRule = nextSetting(settings.mirrorRule);
+        return true;
     case 'h':
         overlay = !overlay;
         return true;
@@ -362,6 +368,9 @@ std::string Explorer::hint(const FrameGeometry& shown) const
         return settings.culling == Culling::None ? "b: front sides blue, back sides vermillion; none culled"
                                                  : "b: front sides blue, back sides vermillion";
     }
+    if (settings.mirror != Mirror::None) {
+        return mirrorHint();
+    }
     if (settings.flip != 0) {
         return flipHint();
     }
@@ -400,6 +409,12 @@ std::string Explorer::viewTestHint(const FrameGeometry& shown, const char* right
     }
     return settings.projection == Projection::Ortho ? "ortho: the view-direction test is always right here"
                                                     : std::string("view-direction test: ") + rightInPerspective;
+}
+
+std::string Explorer::mirrorHint() const
+{
+    return settings.mirrorRule == MirrorRule::Gltf ? "mirrored: faces run the other way round, so the front face does"
+                                                   : "mirrored, rule ignored: faces run the other way; culling too";
 }
 
 std::string Explorer::flipHint() const
@@ -478,6 +493,9 @@ std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown)
         return std::string("n: front normals of a share of the faces") +
                (m.woundWrong == 0 ? "" : " and of each one wound wrong") + "; culled faces dashed";
     }
+    if (settings.mirror != Mirror::None) {
+        return mirrorHint();
+    }
     const std::string sides =
         std::to_string(shown.frontsDrawn) + " front and " + std::to_string(shown.backsDrawn) +
         (settings.colour == ColourBy::Sides ? " back sides shown (blue, vermillion)" : " back sides shown");
@@ -519,7 +537,12 @@ std::vector<std::string> Explorer::statusLines(const FrameGeometry& shown) const
     } else {
         std::snprintf(status, sizeof status, "%.2f deg, %g deg/s", angle(), rate);
     }
-    return {std::string(status) + "    g renderer " + settingName(renderer),
+    // The mirror, once it is touched (the line has room for it).
+    const std::string mirror =
+        settings.mirror == Mirror::None && settings.mirrorRule == MirrorRule::Gltf
+            ? ""
+            : std::string("    i mirror ") + settingName(settings.mirror) + ", u " + settingName(settings.mirrorRule);
+    return {std::string(status) + "    g renderer " + settingName(renderer) + mirror,
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
                 settingName(settings.frontFace) + "    p " + settingName(settings.projection),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading) +
@@ -535,8 +558,8 @@ std::vector<std::string> Explorer::helpLines() const
 std::vector<std::string> Explorer::helpLines(const FrameGeometry& shown) const
 {
     return {hint(shown), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip, b sides",
-            std::string(models.empty() ? "n w o v e layers, drag, r reset, h hide, "
-                                       : "n w o v e x layers, drag, r reset, h hide, m model, ") +
+            std::string(models.empty() ? "n w o v e layers, i mirror, drag, r reset, h hide, "
+                                       : "n w o v e x layers, i mirror, drag, r reset, h hide, m model, ") +
                 "q quit"};
 }
 

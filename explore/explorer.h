@@ -114,6 +114,7 @@ struct Explorer {
 
 private:
     std::string flipHint() const;
+    std::string mirrorHint() const;
     std::string viewTestHint(const FrameGeometry& shown, const char* rightInPerspective) const;
     std::string modelHint(const mesh::Mesh& m, const FrameGeometry& shown) const;
     // "drawn: top, right    culled: bottom, front"; for a model, counted:

@@ -26,7 +26,9 @@ void pushRenderSettings(const Settings& s)
     } else if (s.culling != demo.culling) {
         glCullFace(GL_FRONT);
     }
-    if (s.frontFace != demo.frontFace) {
+    // (A mirrored object's faces run the other way round on the screen;
+    // under the glTF rule the front face turns with them.)
+    if (ccwShowsFront(s, s.mirror != Mirror::None) != ccwShowsFront(demo, false)) {
         glFrontFace(GL_CW);
     }
     if (s.depth == DepthOrder::Off) {
@@ -88,25 +90,29 @@ void beginSidesColour()
     glEnable(GL_LIGHTING);
 }
 
-// The demo's tilt and spin, on top of the current matrix.
-void turnAsTheBox(float angle)
+// The demo's tilt and spin, on top of the current matrix, and a mirror
+// applied to the object before it turns.
+void turnAsTheBox(float angle, Mirror mirror)
 {
     glRotatef(box::tiltDegrees, 1.0f, 0.0f, 0.0f);
     glRotatef(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]);
+    if (mirror == Mirror::X) {
+        glScalef(-1.0f, 1.0f, 1.0f);
+    }
 }
 
 // The demo's box in a variant: some faces turned inside out, the faces
-// coloured by their sides, or both. A flipped face is issued as
+// coloured by their sides, the box mirrored, or any of these together. A flipped face is issued as
 // (c, b, a, d), every corner in the colour it was issued in. A strip cannot
 // hold a reversed quad, so when the front or the right face is flipped the
 // strip's two faces become quads of their own. The draw order stays the
 // demo's: top, bottom, front, right, then the rims, which keep their green
 // when the faces are coloured by their sides.
-void drawBoxVariantAt(float angle, unsigned flip, ColourBy colour)
+void drawBoxVariantAt(float angle, unsigned flip, ColourBy colour, Mirror mirror)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    turnAsTheBox(angle);
+    turnAsTheBox(angle, mirror);
     if (colour == ColourBy::Sides) {
         beginSidesColour();
     }
@@ -152,15 +158,24 @@ void drawBoxVariantAt(float angle, unsigned flip, ColourBy colour)
 // A model in the box's place, turned as the box turns: its elements in
 // the order written, a polygon as a fan from its first corner, a polyline
 // segment by segment, each corner in the colour it is issued in.
-void drawModelAt(float angle, const mesh::Mesh& m, ColourBy colour)
+void drawModelAt(float angle, const mesh::Mesh& m, const Settings& s)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    turnAsTheBox(angle);
+    turnAsTheBox(angle, s.mirror);
+    const ColourBy colour = s.colour;
     if (colour == ColourBy::Sides) {
         beginSidesColour();
     }
+    // An element mirrored by its own transform: the front face as the
+    // mirror rule has it (pushRenderSettings set it for the rest).
+    const bool mirror = s.mirror != Mirror::None;
+    bool mirroredNow = false;
     for (const mesh::Element& e : m.elements) {
+        if (e.mirrored != mirroredNow) {
+            mirroredNow = e.mirrored;
+            glFrontFace(ccwShowsFront(s, mirroredNow != mirror) ? GL_CCW : GL_CW);
+        }
         // A polyline keeps its colour.
         if (colour == ColourBy::Sides && e.polyline) {
             glDisable(GL_LIGHTING);
@@ -227,11 +242,12 @@ void drawFixedFrame(const FrameParams& frame, const FrameGeometry& geometry)
         glRotated(frame.viewYaw, 0, 1, 0);
     }
     if (frame.model != nullptr) {
-        drawModelAt(frame.angle, *frame.model, frame.settings.colour);
-    } else if (frame.settings.flip == 0 && frame.settings.colour == ColourBy::Faces) {
+        drawModelAt(frame.angle, *frame.model, frame.settings);
+    } else if (frame.settings.flip == 0 && frame.settings.colour == ColourBy::Faces &&
+               frame.settings.mirror == Mirror::None) {
         drawBoxAt(frame.angle); // the demo's own calls
     } else {
-        drawBoxVariantAt(frame.angle, frame.settings.flip, frame.settings.colour);
+        drawBoxVariantAt(frame.angle, frame.settings.flip, frame.settings.colour, frame.settings.mirror);
     }
     glLoadIdentity();
     glPopAttrib();

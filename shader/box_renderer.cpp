@@ -270,7 +270,9 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
         glEnable(GL_CULL_FACE);
         glCullFace(f.settings.culling == Culling::Back ? GL_BACK : GL_FRONT);
     }
-    glFrontFace(f.settings.frontFace == FrontFace::Ccw ? GL_CCW : GL_CW);
+    // (A mirrored object's faces run the other way round on the screen;
+    // under the glTF rule the front face turns with them.)
+    glFrontFace(ccwShowsFront(f.settings, f.settings.mirror != Mirror::None) ? GL_CCW : GL_CW);
     if (f.settings.depth == DepthOrder::Off) {
         glDisable(GL_DEPTH_TEST);
     } else {
@@ -297,7 +299,7 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
     const GLint sides = glGetUniformLocation(program, "sides");
     const GLint facesBySides = f.settings.colour == ColourBy::Sides ? 1 : 0;
     if (f.model != nullptr) {
-        drawModel(*f.model, sides, facesBySides);
+        drawModel(*f.model, f.settings, sides, facesBySides);
     } else {
         glBindVertexArray(vertexArray_);
         glUniform1i(sides, facesBySides);
@@ -318,7 +320,7 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
 // the fan GL_TRIANGLE_FAN would make, (a, b, c), (a, c, d), ..., each
 // triangle ending on its own last corner as the fan's do; a polyline as its
 // segments. Consecutive elements of one kind are drawn in one call.
-void BoxRenderer::drawModel(const mesh::Mesh& m, int sides, int facesBySides) const
+void BoxRenderer::drawModel(const mesh::Mesh& m, const Settings& settings, int sides, int facesBySides) const
 {
     if (modelArray_ == 0) {
         glGenVertexArrays(1, &modelArray_);
@@ -338,8 +340,8 @@ void BoxRenderer::drawModel(const mesh::Mesh& m, int sides, int facesBySides) co
         };
         for (const mesh::Element& e : m.elements) {
             const GLenum mode = e.polyline ? GL_LINES : GL_TRIANGLES;
-            if (modelRuns_.empty() || modelRuns_.back().mode != mode) {
-                modelRuns_.push_back({mode, static_cast<int>(vertices.size()), 0});
+            if (modelRuns_.empty() || modelRuns_.back().mode != mode || modelRuns_.back().mirrored != e.mirrored) {
+                modelRuns_.push_back({mode, static_cast<int>(vertices.size()), 0, e.mirrored});
             }
             const std::uint32_t end = e.first + e.count;
             if (e.polyline) {
@@ -358,7 +360,9 @@ void BoxRenderer::drawModel(const mesh::Mesh& m, int sides, int facesBySides) co
                      GL_STATIC_DRAW);
         modelId_ = m.id;
     }
+    const bool mirror = settings.mirror != Mirror::None;
     for (const Run& r : modelRuns_) {
+        glFrontFace(ccwShowsFront(settings, r.mirrored != mirror) ? GL_CCW : GL_CW);
         glUniform1i(sides, r.mode == GL_TRIANGLES ? facesBySides : 0);
         glDrawArrays(r.mode, r.first, r.count);
     }

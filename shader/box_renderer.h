@@ -39,7 +39,7 @@ private:
     void drawLayers(const FrameParams& frame, const FrameGeometry& geometry) const;
     // `sides` is the program's uniform: set to facesBySides for its
     // triangles, to 0 for its line segments.
-    void drawModel(const mesh::Mesh& model, int sides, int facesBySides) const;
+    void drawModel(const mesh::Mesh& model, const Settings& settings, int sides, int facesBySides) const;
 
     // A model's vertices, kept from frame to frame while it is the same
     // model: its elements as runs of triangles and of line segments.
@@ -47,6 +47,7 @@ private:
         unsigned mode = 0;
         int first = 0;
         int count = 0;
+        bool mirrored = false; // its elements' own transform mirrors them
     };
     mutable unsigned modelArray_ = 0;
     mutable unsigned modelBuffer_ = 0;

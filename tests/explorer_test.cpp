@@ -257,6 +257,30 @@ TEST(ExplorerTest, BColoursTheFacesByTheirSides)
     EXPECT_NE(e.helpLines()[1].find("b sides"), std::string::npos) << e.helpLines()[1];
 }
 
+// i mirrors the box and u switches the rule; the hint and the status line
+// say which, and r puts both back.
+TEST(ExplorerTest, IMirrorsTheBoxAndUSwitchesTheMirrorRule)
+{
+    Explorer e;
+    e.start(30, true, 0);
+    EXPECT_EQ(e.statusLines()[0].find("mirror"), std::string::npos) << e.statusLines()[0];
+    e.key('i', 0);
+    EXPECT_EQ(e.frame(400, 400).settings.mirror, Mirror::X);
+    EXPECT_EQ(e.hint(), "mirrored: faces run the other way round, so the front face does");
+    EXPECT_NE(e.statusLines()[0].find("i mirror x, u gltf"), std::string::npos) << e.statusLines()[0];
+    e.key('u', 0);
+    EXPECT_EQ(e.frame(400, 400).settings.mirrorRule, MirrorRule::Ignore);
+    EXPECT_EQ(e.hint(), "mirrored, rule ignored: faces run the other way; culling too");
+    EXPECT_NE(e.statusLines()[0].find("i mirror x, u ignore"), std::string::npos) << e.statusLines()[0];
+    e.key('i', 0);
+    EXPECT_EQ(e.settings.mirror, Mirror::None);
+    EXPECT_NE(e.statusLines()[0].find("i mirror none, u ignore"), std::string::npos) << e.statusLines()[0];
+    e.key('i', 0);
+    e.key('r', 0);
+    EXPECT_EQ(e.settings, Settings());
+    EXPECT_NE(e.helpLines()[2].find("i mirror"), std::string::npos) << e.helpLines()[2];
+}
+
 TEST(ExplorerTest, TheLayerKeysSwitchTheirLayers)
 {
     const std::pair<const char*, unsigned> cases[] = {

@@ -87,10 +87,18 @@ double distanceToSegment(double px, double py, const Segment2& s)
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// The four corners of a face in cyclic order, built from its plane alone.
-std::array<Vec3, 4> faceCorners(Face f)
+// A face's outward normal, of the box as it is or mirrored in x (where the
+// right face lies at x = -10, facing -x).
+Vec3 outward(Face f, bool mirrored)
 {
     const Vec3 n = faces[f].outward;
+    return mirrored ? Vec3{-n.x, n.y, n.z} : n;
+}
+
+// The four corners of a face in cyclic order, built from its plane alone.
+std::array<Vec3, 4> faceCorners(Face f, bool mirrored = false)
+{
+    const Vec3 n = outward(f, mirrored);
     // The two axes that span the face's plane.
     const Vec3 u = n.x != 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
     const Vec3 w = n.z != 0 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
@@ -187,24 +195,24 @@ Vec3 toWindow(const Vec3& eye, int width, int height, Projection projection)
     return {(k * eye.x / hx + 1.0) * width / 2.0, (k * eye.y / hy + 1.0) * height / 2.0, eye.z};
 }
 
-double inwardFacing(Face face, double angleDeg, Projection projection)
+double inwardFacing(Face face, double angleDeg, Projection projection, bool mirrored)
 {
-    const Vec3 inward = toEye(-1.0 * faces[face].outward, angleDeg);
+    const Vec3 inward = toEye(-1.0 * outward(face, mirrored), angleDeg);
     if (projection == Projection::Ortho) {
         return inward.z;
     }
     // The eye sees the inner side exactly while it lies on the inner side
     // of the face's plane.
-    const Vec3 toViewer = Vec3{0, 0, eyeZ} - toEye(halfEdge * faces[face].outward, angleDeg);
+    const Vec3 toViewer = Vec3{0, 0, eyeZ} - toEye(halfEdge * outward(face, mirrored), angleDeg);
     const double distance = std::sqrt(toViewer.x * toViewer.x + toViewer.y * toViewer.y + toViewer.z * toViewer.z);
     return (inward.x * toViewer.x + inward.y * toViewer.y + inward.z * toViewer.z) / distance;
 }
 
-FaceSet facesFilled(double angleDeg, Projection projection)
+FaceSet facesFilled(double angleDeg, Projection projection, bool mirrored)
 {
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
-        set[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection) > 0;
+        set[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection, mirrored) > 0;
     }
     return set;
 }
@@ -224,11 +232,14 @@ FaceSet frontsTowardViewer(double angleDeg, const Settings& settings)
 {
     FaceSet set{};
     for (int f = 0; f < FaceCount; ++f) {
-        const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg, settings.projection) > 0;
+        const bool mirrored = settings.mirror == Mirror::X;
+        const bool innerTowardViewer = inwardFacing(static_cast<Face>(f), angleDeg, settings.projection, mirrored) > 0;
         // A face turned inside out has its corners the other way round:
-        // its front side is its outer side.
+        // its front side is its outer side. So has every face of the box in
+        // a mirror, unless the front face is reversed for it (glTF's rule).
         const bool flipped = (settings.flip & (1u << f)) != 0;
-        set[f] = (innerTowardViewer != (settings.frontFace == FrontFace::Cw)) != flipped;
+        const bool mirrorTurns = mirrored && settings.mirrorRule == MirrorRule::Ignore;
+        set[f] = ((innerTowardViewer != (settings.frontFace == FrontFace::Cw)) != flipped) != mirrorTurns;
     }
     return set;
 }
@@ -261,9 +272,9 @@ struct FacePlane {
     Vec3 n, c;
 };
 
-FacePlane facePlane(Face f, double angleDeg)
+FacePlane facePlane(Face f, double angleDeg, bool mirrored)
 {
-    return {toEye(-1.0 * faces[f].outward, angleDeg), toEye(halfEdge * faces[f].outward, angleDeg)};
+    return {toEye(-1.0 * outward(f, mirrored), angleDeg), toEye(halfEdge * outward(f, mirrored), angleDeg)};
 }
 
 // Where the ray of a pixel meets a face's plane, in eye space. The ray
@@ -312,16 +323,17 @@ struct Projected {
 Projected project(const Prediction* out, int width, int height, double angleDeg)
 {
     const Projection projection = out->settings.projection;
+    const bool mirrored = out->settings.mirror == Mirror::X;
     Projected pr;
     for (int f = 0; f < FaceCount; ++f) {
-        const auto corners = faceCorners(static_cast<Face>(f));
-        pr.facing[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection);
+        const auto corners = faceCorners(static_cast<Face>(f), mirrored);
+        pr.facing[f] = inwardFacing(static_cast<Face>(f), angleDeg, projection, mirrored);
         for (int i = 0; i < 4; ++i) {
             pr.eyeCorners[f][i] = toEye(corners[i], angleDeg);
             pr.winCorners[f][i] = toWindow(pr.eyeCorners[f][i], width, height, projection);
         }
         pr.sides[f] = quadSides(pr.winCorners[f]);
-        pr.planes[f] = facePlane(static_cast<Face>(f), angleDeg);
+        pr.planes[f] = facePlane(static_cast<Face>(f), angleDeg, mirrored);
         // A face about to turn in or out is a sliver: keep its pr.edges in the
         // band whichever side of edge-on it is.
         if (out->filled[f] || std::abs(pr.facing[f]) < 0.05) {
@@ -558,14 +570,14 @@ Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y)
     return faces[cls].colour;
 }
 
-int faceAt(double x, double y, int width, int height, double angleDeg, double margin)
+int faceAt(double x, double y, int width, int height, double angleDeg, double margin, bool mirrored)
 {
-    const FaceSet filled = facesFilled(angleDeg);
+    const FaceSet filled = facesFilled(angleDeg, Projection::Ortho, mirrored);
     for (int f = 0; f < FaceCount; ++f) {
         if (!filled[f]) {
             continue;
         }
-        std::array<Vec3, 4> w = faceCorners(static_cast<Face>(f));
+        std::array<Vec3, 4> w = faceCorners(static_cast<Face>(f), mirrored);
         for (Vec3& c : w) {
             c = toWindow(toEye(c, angleDeg), width, height);
         }
@@ -576,9 +588,10 @@ int faceAt(double x, double y, int width, int height, double angleDeg, double ma
     return -1;
 }
 
-std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height, Projection projection)
+std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height, Projection projection,
+                                        bool mirrored)
 {
-    std::array<Vec3, 4> out = faceCorners(face);
+    std::array<Vec3, 4> out = faceCorners(face, mirrored);
     for (Vec3& c : out) {
         c = toWindow(toEye(c, angleDeg), width, height, projection);
     }

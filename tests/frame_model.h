@@ -75,15 +75,18 @@ bool replaces(DepthOrder depth, double candidate, double held);
 // it is. Orthographic, the z of the inward normal in eye space (the viewer
 // looks along -z); in perspective, the cosine between the inward normal and
 // the way from the face's centre to the eye.
-double inwardFacing(Face face, double angleDeg, Projection projection = Projection::Ortho);
+// `mirrored`: the box mirrored in x before it turns (its right face then at
+// x = -10), here and below.
+double inwardFacing(Face face, double angleDeg, Projection projection = Projection::Ortho, bool mirrored = false);
 
 // The faces whose inner side is turned toward the viewer.
-FaceSet facesFilled(double angleDeg, Projection projection = Projection::Ortho);
+FaceSet facesFilled(double angleDeg, Projection projection = Projection::Ortho, bool mirrored = false);
 
 // The faces rasterised under the settings' culling, winding, projection and
 // flips. Every face is wound counter-clockwise as seen from inside, so its
 // inner side is its front side under a ccw front face and its back side
-// under cw; a flipped face is wound the other way.
+// under cw; a flipped face is wound the other way, and so is every face of
+// a mirrored box, unless the mirror rule reverses the front face for it.
 FaceSet facesDrawn(double angleDeg, const Settings& settings);
 // The faces whose front side faces the viewer (drawn or culled).
 FaceSet frontsTowardViewer(double angleDeg, const Settings& settings);
@@ -127,11 +130,11 @@ Rgb8 colourAt(const Prediction& p, std::int8_t cls, double x, double y);
 
 // The corners of a face in window pixels, in order round it.
 std::array<Vec3, 4> faceCornersInWindow(Face face, double angleDeg, int width, int height,
-                                        Projection projection = Projection::Ortho);
+                                        Projection projection = Projection::Ortho, bool mirrored = false);
 
 // The filled face whose projection contains window point (x, y) at least
 // `margin` pixels inside its edges, or -1 when there is none.
-int faceAt(double x, double y, int width, int height, double angleDeg, double margin);
+int faceAt(double x, double y, int width, int height, double angleDeg, double margin, bool mirrored = false);
 
 } // namespace model
 

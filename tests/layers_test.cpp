@@ -128,13 +128,23 @@ TEST(LayersTest, BothRenderersDrawTheLayersAlike)
 // every culling and winding setting.
 TEST(LayersTest, TheCulledFacesAndTheWindingAreTheModels)
 {
-    for (const Settings& s : cullingSettings()) {
+    // And each in a mirror: under glTF's rule with a ccw front face, with
+    // the rule ignored under cw.
+    std::vector<Settings> all = cullingSettings();
+    for (std::size_t i = 0, plain = all.size(); i < plain; ++i) {
+        Settings m = all[i];
+        m.mirror = Mirror::X;
+        m.mirrorRule = m.frontFace == FrontFace::Ccw ? MirrorRule::Gltf : MirrorRule::Ignore;
+        all.push_back(m);
+    }
+    for (const Settings& s : all) {
+        const bool mirrored = s.mirror == Mirror::X;
         for (int degree = 0; degree < 360; ++degree) {
             const double angle = degree + 0.5;
             const LayerShapes shapes = shapesOf(frameOf(400, 400, angle, s, layerNormals));
             const model::FaceSet drawn = model::facesDrawn(angle, s);
             for (int f = 0; f < model::FaceCount; ++f) {
-                const double facing = model::inwardFacing(static_cast<model::Face>(f), angle, s.projection);
+                const double facing = model::inwardFacing(static_cast<model::Face>(f), angle, s.projection, mirrored);
                 if (std::abs(facing) < 1e-3) {
                     continue; // edge-on: nothing to see either way
                 }
@@ -143,11 +153,12 @@ TEST(LayersTest, TheCulledFacesAndTheWindingAreTheModels)
                     << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
                 // Counter-clockwise on the screen exactly while the inner
                 // side (the counter-clockwise one) faces the viewer; the
-                // other way round for a face issued turned round.
+                // other way round for a face issued turned round, and in a
+                // mirror.
                 const bool flipped = (s.flip & (1u << f)) != 0;
-                EXPECT_EQ(face.turn, (facing > 0) != flipped ? 1 : -1)
+                EXPECT_EQ(face.turn, ((facing > 0) != flipped) != mirrored ? 1 : -1)
                     << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
-                EXPECT_EQ(face.screenArea > 0, (facing > 0) != flipped)
+                EXPECT_EQ(face.screenArea > 0, ((facing > 0) != flipped) != mirrored)
                     << model::faces[f].name << " at " << angle << " deg (" << describeChanges(s) << ")";
             }
         }
@@ -162,12 +173,17 @@ struct ArrowAt {
 ArrowAt modelArrow(int f, double angle, const Settings& s, int width, int height)
 {
     const Projection p = s.projection;
-    const model::Vec3 out = model::faces[f].outward;
+    // (A mirror moves the right face to x = -10, facing -x.)
+    const bool mirrored = s.mirror == Mirror::X;
+    const model::Vec3 plain = model::faces[f].outward;
+    const model::Vec3 out = {mirrored ? -plain.x : plain.x, plain.y, plain.z};
     const model::Vec3 centre = {out.x * 10, out.y * 10, out.z * 10};
     // The front side is the inner one under ccw, the outer one under cw.
-    // (and the other one for a face turned inside out).
+    // (and the other one for a face turned inside out, or for a mirrored
+    // box whose front face is not reversed for it).
     const bool flipped = (s.flip & (1u << f)) != 0;
-    const double sign = (s.frontFace == FrontFace::Ccw) != flipped ? -6 : 6;
+    const bool mirrorTurns = mirrored && s.mirrorRule == MirrorRule::Ignore;
+    const double sign = ((s.frontFace == FrontFace::Ccw) != flipped) != mirrorTurns ? -6 : 6;
     const model::Vec3 tip = {centre.x + sign * out.x, centre.y + sign * out.y, centre.z + sign * out.z};
     return {model::toWindow(model::toEye(centre, angle), width, height, p),
             model::toWindow(model::toEye(tip, angle), width, height, p)};
@@ -184,7 +200,12 @@ TEST(LayersTest, EachNormalArrowRunsFromItsFaceCentreAlongTheFrontSide)
     for (const Renderer r : {Renderer::Fixed, Renderer::Shader}) {
         Settings flipped;
         flipped.flip = flipRight | flipBottom;
-        for (const Settings& s : {Settings(), cw, perspective, perspectiveCw, flipped}) {
+        Settings mirrored = flipped;
+        mirrored.mirror = Mirror::X;
+        Settings mirroredIgnored = perspectiveCw;
+        mirroredIgnored.mirror = Mirror::X;
+        mirroredIgnored.mirrorRule = MirrorRule::Ignore;
+        for (const Settings& s : {Settings(), cw, perspective, perspectiveCw, flipped, mirrored, mirroredIgnored}) {
             for (const double angle : angles) {
                 const FrameParams f = frameOf(400, 400, angle, s, layerNormals);
                 const Image frame = renderFrame(f, r);
@@ -419,6 +440,11 @@ std::vector<Settings> hidingSettings()
                     s.flip = flip;
                     s.projection = projection;
                     out.push_back(s);
+                    if (flip == flipFront) { // and mirrored, under glTF's rule in ortho, ignoring it in perspective
+                        s.mirror = Mirror::X;
+                        s.mirrorRule = projection == Projection::Ortho ? MirrorRule::Gltf : MirrorRule::Ignore;
+                        out.push_back(s);
+                    }
                 }
             }
         }
@@ -485,8 +511,8 @@ TEST(LayersTest, TheHiddenPartsLayerOutlinesExactlyWhatAnotherFaceCovers)
             const model::Prediction expected = model::predict(400, 400, angle, s);
             std::array<std::array<model::Vec3, 4>, model::FaceCount> corners{};
             for (int f = 0; f < model::FaceCount; ++f) {
-                corners[static_cast<std::size_t>(f)] =
-                    model::faceCornersInWindow(static_cast<model::Face>(f), angle, 400, 400, s.projection);
+                corners[static_cast<std::size_t>(f)] = model::faceCornersInWindow(
+                    static_cast<model::Face>(f), angle, 400, 400, s.projection, s.mirror == Mirror::X);
             }
             const std::string place = std::to_string(angle) + " deg (" + describeChanges(s) + ")";
             for (int y = 0; y < 400; y += 2) {
@@ -596,6 +622,13 @@ TEST(LayersTest, TheWordsNameTheModelsDrawnAndCulledFacesOverATurn)
         s.projection = Projection::Perspective;
         all.push_back(s);
     }
+    for (const MirrorRule rule : {MirrorRule::Gltf, MirrorRule::Ignore}) {
+        Settings s;
+        s.mirror = Mirror::X;
+        s.mirrorRule = rule;
+        s.flip = flipFront;
+        all.push_back(s);
+    }
     for (const Settings& s : all) {
         for (int tick = 0; tick < 1440; ++tick) {
             const double angle = 0.25 * tick + 0.125;
@@ -604,7 +637,8 @@ TEST(LayersTest, TheWordsNameTheModelsDrawnAndCulledFacesOverATurn)
             ASSERT_LE(d.sentences.size(), maxDescription) << d.sentences;
             const model::FaceSet drawn = model::facesDrawn(angle, s);
             for (int f = 0; f < model::FaceCount; ++f) {
-                if (std::abs(model::inwardFacing(static_cast<model::Face>(f), angle, s.projection)) < 1e-3) {
+                if (std::abs(model::inwardFacing(static_cast<model::Face>(f), angle, s.projection,
+                                                 s.mirror == Mirror::X)) < 1e-3) {
                     continue; // edge-on
                 }
                 const std::string name = model::faces[f].name;
@@ -628,6 +662,10 @@ TEST(LayersTest, TheWordsForSomeFramesAreTheseSentences)
     none.culling = nextSetting(Culling::Front);
     Settings usual;
     usual.depth = DepthOrder::Usual;
+    Settings mirrored;
+    mirrored.mirror = Mirror::X;
+    Settings ruleIgnored = mirrored;
+    ruleIgnored.mirrorRule = MirrorRule::Ignore;
     const struct {
         double angle;
         Settings settings;
@@ -651,6 +689,16 @@ TEST(LayersTest, TheWordsForSomeFramesAreTheseSentences)
          "Drawn: the inner sides of the bottom and right faces. Culled, as they show you their back sides: the outer "
          "sides of the top and front faces. Through the open back you see the background. Nothing is hidden: no rim "
          "or face lost."},
+        {150, mirrored, 0,
+         "Drawn: the inner sides of the bottom and front faces. Culled, as they show you their back sides: the outer "
+         "sides of the top and right faces. Mirrored: its faces run the other way round on the screen, so the front "
+         "face is reversed for it, as glTF asks: the same sides show as unmirrored. Through the open left side you "
+         "see the background."},
+        {150, ruleIgnored, 0,
+         "Drawn: the outer sides of the top and right faces. Culled, as they show you their back sides: the inner "
+         "sides of the bottom and front faces. Mirrored: its faces run the other way round on the screen, so with "
+         "the rule ignored culling keeps the sides it removed unmirrored. The open left side is on the far side of "
+         "the box."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wordsOf(frameOf(400, 400, c.angle, c.settings, c.layers)).sentences, c.words)

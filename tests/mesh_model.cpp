@@ -175,12 +175,18 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
     p.colour.assign(pixels, model::black);
     p.judged.assign(pixels, true);
 
+    // A mirror in x about the placed model's centre, before it turns. Its
+    // faces then run the other way round on the screen; under glTF's rule
+    // the front face is reversed with them.
+    const bool mirrored = settings.mirror == Mirror::X;
     const Placement at = placement(m);
     const auto place = [&](const Vec3& v, Vec3* eye) {
-        return at.place(v, angleDeg, width, height, settings.projection, eye);
+        const Vec3 seen = mirrored ? Vec3{2 * at.centre.x - v.x, v.y, v.z} : v;
+        return at.place(seen, angleDeg, width, height, settings.projection, eye);
     };
 
-    const bool ccwIsFront = settings.frontFace == FrontFace::Ccw;
+    const bool ccwIsFront =
+        (settings.frontFace == FrontFace::Ccw) != (mirrored && settings.mirrorRule == MirrorRule::Gltf);
     std::vector<double> heldZ(pixels, 0.0);
     std::vector<bool> held(pixels, false);
     for (const Face& f : m.faces) {

@@ -88,17 +88,24 @@ TEST(ModelSweep, ClosedModelsAreJudgedPixelByPixelOverATurn)
         for (const Renderer renderer : {Renderer::Fixed, Renderer::Shader}) {
             long frames = 0, pixels = 0, judged = 0, facesDrawn = 0;
             for (int i = 0; i < settingsCombinations; ++i) {
-                const Settings settings = settingsCombination(i);
-                if (settings.shading != Shading::Flat) {
+                const Settings plain = settingsCombination(i);
+                if (plain.shading != Shading::Flat) {
                     continue;
                 }
-                for (int k = 0; k < 6; ++k) {
+                // Six angles as it is, and two more mirrored, under glTF's
+                // rule and ignoring it by turns.
+                for (int k = 0; k < 8; ++k) {
                     // Under a sweep stride (the sanitizers), one angle a setting.
-                    if (sweepStride() > 1 && k != i % 6) {
+                    if (sweepStride() > 1 && k != i % 8) {
                         continue;
                     }
-                    const float angle = static_cast<float>((5 * i + 60 * k) % 360);
+                    const float angle = static_cast<float>((5 * i + 60 * k + (k < 6 ? 0 : 17)) % 360);
                     const Shape& s = shapes[static_cast<std::size_t>(k % 2)];
+                    Settings settings = plain;
+                    if (k >= 6) {
+                        settings.mirror = Mirror::X;
+                        settings.mirrorRule = (i + k) % 2 == 0 ? MirrorRule::Gltf : MirrorRule::Ignore;
+                    }
                     FrameParams frame{s.width, s.height, angle, settings};
                     frame.model = &model;
                     const Image actual = renderFrame(frame, renderer);

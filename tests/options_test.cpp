@@ -77,6 +77,10 @@ TEST(OptionsTest, EachSettingTakesExactlyItsNamesAndRefusesOthersInOneLine)
          "--flip 'left' is not none or a list of top, bottom, front, right, each at most once"},
         {"--colour", "sides", true, ""},
         {"--colour", "side", false, "--colour 'side' is not one of faces|sides"},
+        {"--mirror", "x", true, ""},
+        {"--mirror", "y", false, "--mirror 'y' is not one of none|x"},
+        {"--mirror-rule", "ignore", true, ""},
+        {"--mirror-rule", "GLTF", false, "--mirror-rule 'GLTF' is not one of gltf|ignore"},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -108,6 +112,12 @@ TEST(OptionsTest, EveryCombinationOfSettingsComesOnceWithTheDemosFirst)
     s.shading = Shading::Smooth;
     s.projection = Projection::Perspective;
     EXPECT_EQ(describeChanges(s), "front face cw, shading smooth, projection perspective");
+    s = Settings();
+    s.mirror = Mirror::X;
+    EXPECT_EQ(describeChanges(s), "mirror x");
+    s.mirrorRule = MirrorRule::Ignore;
+    s.colour = ColourBy::Sides;
+    EXPECT_EQ(describeChanges(s), "colour sides, mirror x, mirror rule ignore");
     EXPECT_EQ(settingsCombinations, 72);
 }
 

@@ -238,6 +238,35 @@ TEST_P(RendererSweep, EveryFlipMatchesTheModelOverATurn)
     std::printf("flip sweep, %s renderer: %ld frames in %.1f s\n", settingName(renderer), frames, seconds);
 }
 
+// The box in a mirror, under each rule: under every combination of settings
+// (a third of them with the right face flipped, a fourth coloured by sides)
+// at four angles a turn, and the rule decides whether the inner sides still
+// show. The model mirrors the box's planes and knows the rule.
+TEST_P(RendererSweep, TheMirroredBoxMatchesTheModelUnderEitherRule)
+{
+    const Renderer renderer = GetParam();
+    long frames = 0;
+    for (const MirrorRule rule : {MirrorRule::Gltf, MirrorRule::Ignore}) {
+        for (int i = 0; i < settingsCombinations; ++i) {
+            Settings settings = settingsCombination(i);
+            settings.mirror = Mirror::X;
+            settings.mirrorRule = rule;
+            settings.flip = i % 3 == 0 ? unsigned{flipRight} : 0u;
+            settings.colour = i % 4 == 1 ? ColourBy::Sides : ColourBy::Faces;
+            Tally tally;
+            for (int step = 0; step < 4; ++step) {
+                const float angle = 90.0f * static_cast<float>(step) + 2.5f * static_cast<float>(i % 36) + 1.25f;
+                if (!checkFrame({400, 400}, angle, settings, renderer, &tally)) {
+                    return;
+                }
+            }
+            frames += tally.frames;
+            EXPECT_GT(tally.judgedShare(), 0.97) << describeChanges(settings);
+        }
+    }
+    std::printf("mirror sweep, %s renderer: %ld frames\n", settingName(renderer), frames);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, RendererSweep, ::testing::Values(Renderer::Fixed, Renderer::Shader),
                          [](const ::testing::TestParamInfo<Renderer>& info) {
                              return info.param == Renderer::Fixed ? "Fixed" : "Shader";

@@ -498,6 +498,28 @@ EMSCRIPTEN_KEEPALIVE void qv_set_colour_sides(int sides)
     state.settings.colour = sides != 0 ? ColourBy::Sides : ColourBy::Faces;
 }
 
+// The box (or model) mirrored in x (1), or not (0); and the mirror rule:
+// the front face reversed for a mirrored object (0, glTF's), or not (1).
+EMSCRIPTEN_KEEPALIVE int qv_mirror()
+{
+    return state.settings.mirror == Mirror::X ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_mirror(int mirrored)
+{
+    state.settings.mirror = mirrored != 0 ? Mirror::X : Mirror::None;
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_mirror_rule()
+{
+    return state.settings.mirrorRule == MirrorRule::Ignore ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_mirror_rule(int ignored)
+{
+    state.settings.mirrorRule = ignored != 0 ? MirrorRule::Ignore : MirrorRule::Gltf;
+}
+
 EMSCRIPTEN_KEEPALIVE double qv_angle()
 {
     return state.angle();

@@ -212,14 +212,20 @@
       }
     }
     M._qv_set_layers(layerBits);
-    if (params.has('colour')) {
-      const colour = params.get('colour');
-      if (colour === 'sides' || colour === 'faces') {
-        M._qv_set_colour_sides(colour === 'sides' ? 1 : 0);
-      } else {
-        showMessage("colour '" + colour + "' is not one of faces, sides");
+    // A parameter of two named values, set as 0 and 1.
+    function twoWay(name, names, set) {
+      if (params.has(name)) {
+        const value = params.get(name);
+        if (names.includes(value)) {
+          set(names.indexOf(value));
+        } else {
+          showMessage(name + " '" + value + "' is not one of " + names.join(', '));
+        }
       }
     }
+    twoWay('colour', ['faces', 'sides'], (i) => M._qv_set_colour_sides(i));
+    twoWay('mirror', ['none', 'x'], (i) => M._qv_set_mirror(i));
+    twoWay('mirrorRule', ['gltf', 'ignore'], (i) => M._qv_set_mirror_rule(i));
 
     // The sample models, by their names without .obj.
     const samples = [];
@@ -297,6 +303,12 @@
       if (M._qv_colour_sides()) {
         out.set('colour', 'sides');
       }
+      if (M._qv_mirror()) {
+        out.set('mirror', 'x');
+      }
+      if (M._qv_mirror_rule()) {
+        out.set('mirrorRule', 'ignore');
+      }
       if (opened && opened.sample !== undefined && UTF8(M._qv_model_name()) !== '') {
         out.set('model', samples[opened.sample].name);
       }
@@ -339,6 +351,8 @@
         $(face.box).checked = (M._qv_flip() & face.bit) !== 0;
       }
       $('colour-sides').checked = M._qv_colour_sides() === 1;
+      $('mirror-x').checked = M._qv_mirror() === 1;
+      $('mirror-ignore').checked = M._qv_mirror_rule() === 1;
       const shownModel = UTF8(M._qv_model_name());
       $('model-sample').value = shownModel === '' || !opened ? '' : (opened.sample !== undefined ?
         String(opened.sample) : 'own');
@@ -480,6 +494,8 @@
         rate: 'rate ' + M._qv_rate() + '\u00b0/s',
         flip: M._qv_flip() ? 'turned inside out: ' + UTF8(M._qv_flip_names(M._qv_flip())) : 'no face turned inside out',
         colour: M._qv_colour_sides() ? 'coloured by the side shown' : 'coloured by face',
+        mirror: M._qv_mirror() ? 'mirrored' : 'not mirrored',
+        mirrorRule: M._qv_mirror_rule() ? 'the mirror rule ignored' : 'the mirror rule kept',
         view: 'view turned ' + M._qv_view_yaw() + '\u00b0, tilted ' + M._qv_view_pitch() + '\u00b0',
         model: UTF8(M._qv_model_name()) || 'the box',
         overlay: M._qv_overlay() ? 'text over the picture shown' : 'text over the picture hidden',
@@ -622,6 +638,12 @@
       if (M._qv_colour_sides()) {
         parts.push('colour', 'sides');
       }
+      if (M._qv_mirror()) {
+        parts.push('mirror', 'x');
+      }
+      if (M._qv_mirror_rule()) {
+        parts.push('mirror-rule', 'ignore');
+      }
       const shown = UTF8(M._qv_model_name());
       if (shown !== '') {
         parts.push('model', shown.replace(/\.obj$/i, '').replace(/[^A-Za-z0-9_.-]+/g, '_'));
@@ -685,7 +707,7 @@
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
     const viewArrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
     const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', 'x', 'b', 'm',
-      '1', '2', '3', '4']);
+      'i', 'u', '1', '2', '3', '4']);
     pictureBox.addEventListener('keydown', function (event) {
       if (event.ctrlKey || event.metaKey || event.altKey) {
         return;
@@ -752,6 +774,12 @@
 
     $('colour-sides').addEventListener('change', function () {
       act(() => M._qv_set_colour_sides($('colour-sides').checked ? 1 : 0));
+    });
+    $('mirror-x').addEventListener('change', function () {
+      act(() => M._qv_set_mirror($('mirror-x').checked ? 1 : 0));
+    });
+    $('mirror-ignore').addEventListener('change', function () {
+      act(() => M._qv_set_mirror_rule($('mirror-ignore').checked ? 1 : 0));
     });
 
     // A model: a sample from the menu or the address, or the student's own

@@ -11,14 +11,18 @@ std::atomic<std::uint64_t> made{0};
 
 // The side shown and the verdict of a face from its corners on the screen,
 // counted.
+// `mirrored`: by a transform of the face's own (a mirror setting's comes on
+// top of it, and two mirrors cancel).
 template <typename CornerAt>
-void judge(const FrameParams& frame, std::size_t count, const CornerAt& corner, bool edgeOnCulled, FrameGeometry* out)
+void judge(const FrameParams& frame, std::size_t count, const CornerAt& corner, bool edgeOnCulled, bool mirrored,
+           FrameGeometry* out)
 {
     const ScreenArea area = screenArea(count, corner);
     FaceOnScreen face;
     face.screenArea = area.area;
     face.edgeOn = area.edgeOn;
-    face.frontShown = (face.screenArea > 0) == (frame.settings.frontFace == FrontFace::Ccw);
+    const bool mirroredOnScreen = mirrored != (frame.settings.mirror != Mirror::None);
+    face.frontShown = (face.screenArea > 0) == ccwShowsFront(frame.settings, mirroredOnScreen);
     face.culled = (edgeOnCulled || !face.edgeOn) && cullingRemoves(frame.settings.culling, face.frontShown);
     if (face.edgeOn) {
         ++out->edgeOn;
@@ -53,7 +57,7 @@ FrameGeometry frameGeometry(const FrameParams& frame)
                 out.boxDepths[static_cast<std::size_t>(f)][i] = w[2];
             }
             judge(
-                frame, 4, [&](std::size_t i) -> const WindowPoint& { return corners[i]; }, true, &out);
+                frame, 4, [&](std::size_t i) -> const WindowPoint& { return corners[i]; }, true, false, &out);
         }
         for (std::size_t r = 0; r < 2; ++r) {
             for (std::size_t i = 0; i < 4; ++i) {
@@ -79,7 +83,8 @@ FrameGeometry frameGeometry(const FrameParams& frame)
         if (!e.polyline) {
             judge(
                 frame, e.count,
-                [&](std::size_t i) -> const WindowPoint& { return out.onScreen[m.corners[e.first + i]]; }, false, &out);
+                [&](std::size_t i) -> const WindowPoint& { return out.onScreen[m.corners[e.first + i]]; }, false,
+                e.mirrored, &out);
         }
     }
     return out;

@@ -230,6 +230,17 @@ int insetSide(const FrameParams& frame);
 // The quad's signed area: the shoelace formula.
 double signedArea(const std::array<Point2, 4>& p);
 
+// Which way the front side's normal runs from the normal of a face's
+// counter-clockwise side in model space (+1 along it, -1 against it).
+// `ownMirror`: the face is mirrored by a transform of its own, already in
+// its points; the mirror setting is in the frame's matrices, where it turns
+// the counter-clockwise side to the other side on the screen.
+inline double frontNormalSign(const Settings& s, bool ownMirror)
+{
+    const bool matrixMirror = s.mirror != Mirror::None;
+    return ccwShowsFront(s, ownMirror != matrixMirror) != matrixMirror ? 1 : -1;
+}
+
 // The view-direction test's idea of a front face (see layer_faces.cpp).
 bool viewTestFront(const Mat4& modelView, const std::array<float, 3>& frontNormal);
 

@@ -75,15 +75,16 @@ void placeArrow(const FrameParams& frame, const Mat4& m, const std::array<float,
 
 void faceVerdicts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out)
 {
-    const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
+    const double sign = frontNormalSign(frame.settings, false);
     for (int f = 0; f < 4; ++f) {
         LayerShapes::Face& face = out->faces[static_cast<std::size_t>(f)];
         const FaceOnScreen& onScreen = geometry.faces[static_cast<std::size_t>(f)];
         // The front side's normal: the counter-clockwise side's under a ccw
-        // front face, the other one under cw.
+        // front face, the other one under cw (and the other way round for
+        // a mirrored box under the glTF rule).
         const std::array<float, 3> n = ccwNormal(frame.settings.flip, f);
-        const float sign = ccwIsFront ? 1.0f : -1.0f;
-        const std::array<float, 3> frontNormal = {sign * n[0], sign * n[1], sign * n[2]};
+        const std::array<float, 3> frontNormal = {static_cast<float>(sign * n[0]), static_cast<float>(sign * n[1]),
+                                                  static_cast<float>(sign * n[2])};
 
         face.screenArea = onScreen.screenArea;
         face.edgeOn = onScreen.edgeOn;

@@ -84,10 +84,14 @@ std::array<const float*, 2> rimEdge(int r)
 void hiddenParts(const FrameParams& frame, const FrameGeometry& geometry, LayerShapes* out)
 {
     const FaceCorners& corners = geometry.boxCorners;
+    // A face's corners run counter-clockwise on the screen while its inner
+    // side is toward the eye; the other way round when it is flipped, or
+    // when the box is mirrored.
     std::array<bool, 4> innerTowardEye{};
+    const bool mirrored = frame.settings.mirror != Mirror::None;
     for (int f = 0; f < 4; ++f) {
         const auto i = static_cast<std::size_t>(f);
-        innerTowardEye[i] = (out->faces[i].screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0);
+        innerTowardEye[i] = ((out->faces[i].screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0)) != mirrored;
     }
     const auto wins = [&](int by, int drawnBefore) { // drawnBefore: the other face, or 4 for a rim
         switch (frame.settings.depth) {

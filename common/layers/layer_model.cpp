@@ -100,7 +100,6 @@ void modelLayers(const FrameParams& frame, const FrameGeometry& faces, const Sha
     LayerShapes& out = *draw.out;
     const Mat4& matrix = faces.matrix;
     const Mat4& modelView = faces.modelView;
-    const bool ccwIsFront = frame.settings.frontFace == FrontFace::Ccw;
     const bool normals = (frame.layers & layerNormals) != 0;
     const bool viewTest = (frame.layers & layerViewTest) != 0;
     const bool winding = (frame.layers & layerWinding) != 0;
@@ -135,7 +134,7 @@ void modelLayers(const FrameParams& frame, const FrameGeometry& faces, const Sha
         numbered += numbers ? 1 : 0;
 
         const std::array<double, 3> n = ccwNormal(m, e);
-        const double sign = ccwIsFront ? 1 : -1;
+        const double sign = frontNormalSign(frame.settings, e.mirrored);
         const std::array<float, 3> front = {static_cast<float>(sign * n[0]), static_cast<float>(sign * n[1]),
                                             static_cast<float>(sign * n[2])};
         const bool viewTestCulled = cullingRemoves(frame.settings.culling, viewTestFront(modelView, front));

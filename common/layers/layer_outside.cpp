@@ -25,7 +25,7 @@ void outsideLayer(const FrameParams& frame, const FrameGeometry* model, const Sh
     out.insetLeft = alone ? (frame.width - side) / 2 : frame.width - side;
     out.insetBottom = alone ? (frame.height - side) / 2 : frame.height - side;
     const Mat4 camera = multiply(rotationMatrix(insetPitch, 1, 0, 0), rotationMatrix(insetYaw, 0, 1, 0));
-    const Mat4 scene = multiply(camera, turnMatrix(frame.angle));
+    const Mat4 scene = multiply(camera, turnMatrix(frame.angle, frame.settings.mirror));
     const double scale = side / insetUnits;
     const Point2 centre = {out.insetLeft + side / 2.0, out.insetBottom + side / 2.0};
     const auto project = [&](const Mat4& m, const std::array<double, 3>& p) {

@@ -28,6 +28,10 @@ struct Element {
     std::uint32_t count = 0;
     Rgb colour{}; // a polygon's flat colour, a polyline's colour
     int line = 0; // the line of the file it was read from (0: the box)
+    // Placed by a transform of its own that mirrors it (a glTF node whose
+    // matrix has a negative determinant): under the glTF rule its front
+    // face is reversed while it is drawn.
+    bool mirrored = false;
 };
 
 struct Mesh {

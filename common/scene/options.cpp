@@ -74,6 +74,14 @@ bool parseSettingOption(const std::string& flag, const std::string& value, Setti
         found = true;
         take(flag, value, &settings->colour, why);
     }
+    if (flag == "--mirror") {
+        found = true;
+        take(flag, value, &settings->mirror, why);
+    }
+    if (flag == "--mirror-rule") {
+        found = true;
+        take(flag, value, &settings->mirrorRule, why);
+    }
     return found;
 }
 
@@ -141,6 +149,11 @@ const char sharedUsage[] =
     "                                 (default none)\n"
     "  --colour faces|sides           each face in its own colours (default), or in the colour of\n"
     "                                 the side it shows: front sides blue, back sides vermillion\n"
+    "  --mirror none|x                the box (or model) mirrored, x scaled by -1 before it turns,\n"
+    "                                 as glScalef(-1, 1, 1) does (default none)\n"
+    "  --mirror-rule gltf|ignore      gltf: the front face reversed while a mirrored object is\n"
+    "                                 drawn, as glTF asks (default); ignore: not, as a renderer\n"
+    "                                 that ignores the rule draws it\n"
     "  --renderer fixed|shader        OpenGL's fixed pipeline (default) or the shader renderer\n"
     "  --layers none|LIST             why a face is culled, drawn over the frame: a comma-separated\n"
     "                                 list of normals, winding, outside, view-test, hidden (the\n"

@@ -22,6 +22,12 @@ std::string describeChanges(const Settings& s)
     if (s.colour != ColourBy::Faces) {
         text += (text.empty() ? "" : ", ") + std::string("colour ") + settingName(s.colour);
     }
+    if (s.mirror != Mirror::None) {
+        text += (text.empty() ? "" : ", ") + std::string("mirror ") + settingName(s.mirror);
+    }
+    if (s.mirrorRule != MirrorRule::Gltf) {
+        text += (text.empty() ? "" : ", ") + std::string("mirror rule ") + settingName(s.mirrorRule);
+    }
     return text;
 }
 

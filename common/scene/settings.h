@@ -40,6 +40,16 @@ enum class ColourBy { Faces, Sides };
 constexpr float frontSideColour[3] = {0 / 255.0f, 114 / 255.0f, 178 / 255.0f};
 constexpr float backSideColour[3] = {213 / 255.0f, 94 / 255.0f, 0 / 255.0f};
 
+// The object mirrored before it turns: x scaled by -1 in its own
+// coordinates, as glScalef(-1, 1, 1) does. A mirror reverses the way every
+// face's corners run on the screen.
+enum class Mirror { None, X };
+// What a renderer makes of a mirror. Gltf, as the glTF specification asks:
+// the front face is reversed while a mirrored object is drawn, so culling
+// keeps the sides it kept before. Ignore: it is not, and culling removes
+// the other sides (the bug of many an engine).
+enum class MirrorRule { Gltf, Ignore };
+
 // Faces turned inside out, as bits in the order the faces are drawn. A
 // flipped face is issued with its corners in the other cyclic order
 // (box::flippedCorner), so its front side is its outer side.
@@ -54,11 +64,14 @@ struct Settings {
     Projection projection = Projection::Ortho;
     unsigned flip = 0; // FlipBits: none by default
     ColourBy colour = ColourBy::Faces;
+    Mirror mirror = Mirror::None;
+    MirrorRule mirrorRule = MirrorRule::Gltf;
 
     bool operator==(const Settings& o) const
     {
         return culling == o.culling && frontFace == o.frontFace && depth == o.depth && shading == o.shading &&
-               projection == o.projection && flip == o.flip && colour == o.colour;
+               projection == o.projection && flip == o.flip && colour == o.colour && mirror == o.mirror &&
+               mirrorRule == o.mirrorRule;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -90,6 +103,30 @@ template <>
 struct SettingNames<ColourBy> {
     static constexpr const char* list[] = {"faces", "sides"};
 };
+
+template <>
+struct SettingNames<Mirror> {
+    static constexpr const char* list[] = {"none", "x"};
+};
+template <>
+struct SettingNames<MirrorRule> {
+    static constexpr const char* list[] = {"gltf", "ignore"};
+};
+
+// Whether the front face is reversed while drawing an object that is
+// `mirrored` (by the mirror setting, or by a transform of its own, but not
+// by both): only under the glTF rule.
+constexpr bool frontFaceReversed(const Settings& s, bool mirrored)
+{
+    return mirrored && s.mirrorRule == MirrorRule::Gltf;
+}
+
+// Whether a face whose corners run counter-clockwise on the screen shows
+// its front side, for an object so mirrored.
+constexpr bool ccwShowsFront(const Settings& s, bool mirrored)
+{
+    return (s.frontFace == FrontFace::Ccw) != frontFaceReversed(s, mirrored);
+}
 
 template <typename Setting>
 constexpr int settingCount()
@@ -173,7 +210,8 @@ bool parseNameList(const std::string& text, const NamedBit* names, std::size_t c
 std::string listInWords(const std::vector<std::string>& names);
 
 // The settings that differ from the demo's, as "culling none, depth usual,
-// flip right, colour sides"; "" for the demo's own settings.
+// flip right, colour sides, mirror x, mirror rule ignore"; "" for the
+// demo's own settings.
 std::string describeChanges(const Settings& s);
 
 // Every combination, the demo's first: 3 x 2 x 3 x 2 x 2 = 72.

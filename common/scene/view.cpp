@@ -145,10 +145,18 @@ Mat4 flipDepth(const Mat4& m)
     return out;
 }
 
-Mat4 turnMatrix(float angle)
+Mat4 mirrorMatrix(Mirror mirror)
 {
-    return multiply(rotationMatrix(box::tiltDegrees, 1, 0, 0),
-                    rotationMatrix(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+    Mat4 m = rotationMatrix(0, 1, 0, 0);
+    m[0] = mirror == Mirror::X ? -1.0f : 1.0f;
+    return m;
+}
+
+Mat4 turnMatrix(float angle, Mirror mirror)
+{
+    const Mat4 turn = multiply(rotationMatrix(box::tiltDegrees, 1, 0, 0),
+                               rotationMatrix(angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+    return mirror == Mirror::None ? turn : multiply(turn, mirrorMatrix(mirror));
 }
 
 Mat4 viewTurnMatrix(const FrameParams& f)
@@ -185,7 +193,9 @@ Mat4 withModelView(Mat4 m, const FrameParams& f)
         m = multiply(m, rotationMatrix(f.viewYaw, 0, 1, 0));
     }
     m = multiply(m, rotationMatrix(box::tiltDegrees, 1, 0, 0));
-    return multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+    m = multiply(m, rotationMatrix(f.angle, box::spinAxis[0], box::spinAxis[1], box::spinAxis[2]));
+    // A mirror acts on the object itself, before it turns.
+    return f.settings.mirror == Mirror::None ? m : multiply(m, mirrorMatrix(f.settings.mirror));
 }
 
 } // namespace

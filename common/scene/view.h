@@ -58,8 +58,12 @@ Mat4 rotationMatrix(double degrees, double x, double y, double z);
 // Negates window depth: near and far trade places.
 Mat4 flipDepth(const Mat4& m);
 
-// The demo's turn of the box: tilt * spin.
-Mat4 turnMatrix(float angle);
+// glScalef(-1, 1, 1) for a mirror in x; identity for none.
+Mat4 mirrorMatrix(Mirror mirror);
+
+// The demo's turn of the box: tilt * spin (* the mirror, applied to the
+// object before it turns).
+Mat4 turnMatrix(float angle, Mirror mirror);
 
 // The student's turn of the view (identity while untouched).
 Mat4 viewTurnMatrix(const FrameParams& f);
@@ -72,7 +76,7 @@ Mat4 viewTurnMatrix(const FrameParams& f);
 Mat4 projectionMatrix(const FrameParams& f);
 
 // From model to eye space: (in perspective, the step back from the eye) *
-// view turn * tilt * spin.
+// view turn * tilt * spin (* mirror).
 Mat4 modelViewMatrix(const FrameParams& f);
 
 // The whole way from model to clip space, as the fixed pipeline composes

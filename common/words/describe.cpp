@@ -65,6 +65,20 @@ std::string capitalised(std::string text)
     return text;
 }
 
+// What a mirror does to the sides shown, for a box or model mirrored by the
+// setting (a model's own mirrored parts are counted with the model's faces).
+std::string mirrorSentence(const Settings& s)
+{
+    if (s.mirror == Mirror::None) {
+        return "";
+    }
+    return s.mirrorRule == MirrorRule::Gltf
+               ? " Mirrored: its faces run the other way round on the screen, so the front face is reversed for it,"
+                 " as glTF asks: the same sides show as unmirrored."
+               : " Mirrored: its faces run the other way round on the screen, so with the rule ignored culling keeps"
+                 " the sides it removed unmirrored.";
+}
+
 } // namespace
 
 std::string FrameDescription::list(const std::vector<std::string>& names)
@@ -114,6 +128,7 @@ FrameDescription describeModel(const FrameParams& frame, const FrameGeometry& mf
         d.sentences +=
             " " + capitalised(count(mf.edgeOn, "face")) + (mf.edgeOn == 1 ? " is" : " are") + " seen edge-on.";
     }
+    d.sentences += mirrorSentence(frame.settings);
     // The faces quelvor-winding would turn, and how many culling removes:
     // those wound against their neighbours, then those of closed parts
     // wound inward as a whole, which agree with every neighbour.
@@ -155,13 +170,15 @@ FrameDescription describeFrame(const FrameParams& frame, const FrameGeometry& ge
     }
     const LayerShapes shapes = layerShapes(frame, geometry);
     FrameDescription d;
+    const bool mirrored = frame.settings.mirror != Mirror::None;
     std::vector<bool> drawnInner, culledInner;
     std::vector<std::string> edgeOn;
     for (unsigned f = 0; f < 4; ++f) {
         const LayerShapes::Face& face = shapes.faces[f];
         // The inner side faces the viewer while the corners, as the demo
         // lists them, run counter-clockwise on the screen.
-        const bool inner = (face.screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0);
+        // A flip or a mirror turns them the other way.
+        const bool inner = ((face.screenArea > 0) != ((frame.settings.flip & (1u << f)) != 0)) != mirrored;
         if (face.edgeOn) {
             edgeOn.emplace_back(filledFaceNames[f]);
         } else if (face.culled) {
@@ -201,6 +218,7 @@ FrameDescription describeFrame(const FrameParams& frame, const FrameGeometry& ge
     if (!edgeOn.empty()) {
         text += " Seen edge-on: " + faces(edgeOn) + ".";
     }
+    text += mirrorSentence(frame.settings);
 
     // The open sides on the far side of the box.
     std::vector<std::string> open;
@@ -210,8 +228,10 @@ FrameDescription describeFrame(const FrameParams& frame, const FrameGeometry& ge
     if (openSideAtTheBack(frame, geometry, {1, 0, 0})) {
         open.emplace_back("left");
     }
-    const bool onlyInnerSides = frame.settings.culling == Culling::Back && frame.settings.frontFace == FrontFace::Ccw &&
-                                frame.settings.flip == 0;
+    // (The inner sides are the front sides under a ccw front face, and
+    // under a mirror only with the front face reversed for it.)
+    const bool innerIsFront = ccwShowsFront(frame.settings, mirrored) != mirrored;
+    const bool onlyInnerSides = frame.settings.culling == Culling::Back && innerIsFront && frame.settings.flip == 0;
     if (open.empty()) {
         text += " Neither open side is on the far side of the box.";
     } else {

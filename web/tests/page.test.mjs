@@ -572,6 +572,44 @@ describe('in perspective', () => {
   });
 });
 
+describe('the mirror', () => {
+  // The box mirrored in x: under glTF's rule the front face is reversed
+  // with it and the inner sides still show; with the rule ignored, the
+  // outer ones. The address, the checkboxes, the keys i and u, the hint and
+  // the words follow; the picture is judged each time.
+  test('mirror=x and mirrorRule=ignore, their checkboxes and the keys i and u', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30&mirror=x');
+      let s = await state(page);
+      assert.match(s.hint, /^mirrored: faces run the other way round, so the front face does/);
+      assert.equal(await page.$eval('#mirror-x', (e) => e.checked), true);
+      assert.match(await page.$eval('#description', (e) => e.textContent),
+        /Mirrored: its faces run the other way round on the screen, so the front face is reversed/);
+      let verdict = judge(await canvasPicture(page), 400, 400, 30, { mirror: 'x' });
+      assert.ok(verdict.ok, 'mirror=x: ' + verdict.line);
+      await page.focus('#picture');
+      await page.keyboard.press('u');
+      s = await state(page);
+      assert.match(s.address, /mirror=x&mirrorRule=ignore/);
+      assert.match(s.hint, /^mirrored, rule ignored/);
+      assert.equal(await page.$eval('#mirror-ignore', (e) => e.checked), true);
+      verdict = judge(await canvasPicture(page), 400, 400, 30, { mirror: 'x', 'mirror-rule': 'ignore' });
+      assert.ok(verdict.ok, 'the rule ignored: ' + verdict.line);
+      await page.click('#mirror-x');
+      s = await state(page);
+      assert.doesNotMatch(s.address, /mirror=/);
+      verdict = judge(await canvasPicture(page), 400, 400, 30, { 'mirror-rule': 'ignore' });
+      assert.ok(verdict.ok, 'no mirror, the rule alone: ' + verdict.line);
+      await page.focus('#picture');
+      await page.keyboard.press('i');
+      await page.keyboard.press('r');
+      s = await state(page);
+      assert.doesNotMatch(s.address, /mirror/);
+      assert.equal(await page.$eval('#mirror-x', (e) => e.checked), false);
+    });
+  });
+});
+
 describe('a face turned inside out, and what the depth test hid', () => {
   // The right face flipped: culling now shows its outer side. Its checkbox,
   // key, hint, address and picture follow; r clears it.
@@ -1190,12 +1228,13 @@ describe('bad input', () => {
   test('a bad value is named with the allowed ones and keeps the demo\'s setting', async () => {
     await withPage({ width: 400, height: 400 }, async (page) => {
       await load(page, 'embed&paused&angle=30&culling=sideways&depth=usual&rate=1000&paused=maybe&shading=SMOOTH' +
-        '&projection=sideways&flip=left');
+        '&projection=sideways&flip=left&mirror=y&mirrorRule=GLTF');
       const s = await state(page);
       for (const text of ["culling 'sideways' is not one of back, front, none",
         "rate '1000' is not a number from 1.875 to 480", "shading 'SMOOTH' is not one of flat, smooth",
         "projection 'sideways' is not one of ortho, perspective",
-        "flip 'left' is not none or a list of top, bottom, front, right"]) {
+        "flip 'left' is not none or a list of top, bottom, front, right",
+        "mirror 'y' is not one of none, x", "mirrorRule 'GLTF' is not one of gltf, ignore"]) {
         assert.ok(s.messages.includes(text), 'no message "' + text + '" in: ' + s.messages);
       }
       assert.equal(s.culling, 'back');
