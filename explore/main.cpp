@@ -14,6 +14,7 @@
 
 #include "explorer.h"
 #include "fixed_frame.h"
+#include "formats.h"
 #include "glut_header.h"
 #include "mesh.h"
 #include "options.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     static std::vector<mesh::Mesh> models; // drawn for as long as the window is open
     if (!options.modelPath.empty()) {
         models.emplace_back();
-        if (!mesh::loadReporting(options.modelPath, &models.back())) {
+        if (!formats::loadReporting(options.modelPath, &models.back())) {
             return 2;
         }
         state.shownModel = 0;

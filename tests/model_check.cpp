@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats.h"
 #include "frame_check.h"
 #include "frame_model.h"
 #include "image.h"
@@ -105,7 +106,7 @@ int checkModel(SharedOptions& options, double angle, bool panel, const Image& fr
 {
     std::string text, error;
     mesh::Mesh program;
-    if (!obj::readFile(options.modelPath, &text, &error) || !mesh::loadReporting(options.modelPath, &program)) {
+    if (!obj::readFile(options.modelPath, &text, &error) || !formats::loadReporting(options.modelPath, &program)) {
         std::fprintf(stderr, "quelvor-model-check: cannot read %s%s\n", options.modelPath.c_str(),
                      error.empty() ? "" : (": " + error).c_str());
         return 2;

@@ -2,6 +2,8 @@
 // fixed file it writes (whole, beside the input, never over it unasked).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -313,15 +315,90 @@ TEST(ModelReport, JsonEscapesTextAndKeepsTheFirstLinesToTurn)
     EXPECT_EQ(json.size(), head.size() + 2 * (modelreport::jsonTurnLinesKept - 1) - 1 + 2) << json.substr(head.size());
 }
 
+// A glTF model fixed beside its buffer file: the output's own .bin, the
+// input's left as it was; a buffer the output would write over refused;
+// a triangle to turn inside a strip refused, exit status 2, nothing written.
+TEST(WindingTool, FixesAGltfWithItsOwnBufferBesideIt)
+{
+    TempDir dir;
+    // A square of two triangles, the second wound against the first.
+    std::string buffer;
+    const auto f32 = [&](float v) {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        buffer.append(b, 4);
+    };
+    for (const float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f}) {
+        f32(v);
+    }
+    for (const int i : {0, 1, 2, 0, 3, 2}) {
+        buffer += static_cast<char>(i);
+        buffer += '\0';
+    }
+    const auto gltf = [](const std::string& uri, int mode) {
+        return "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"mesh\":0}],\n"
+               "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1,\"mode\":" +
+               std::to_string(mode) +
+               "}]}],\n"
+               "\"buffers\":[{\"byteLength\":60,\"uri\":\"" +
+               uri +
+               "\"}],\n"
+               "\"bufferViews\":[{\"buffer\":0,\"byteLength\":48},{\"buffer\":0,\"byteOffset\":48,\"byteLength\":12}],"
+               "\n"
+               "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":4,\"type\":\"VEC3\"},\n"
+               "{\"bufferView\":1,\"componentType\":5123,\"count\":6,\"type\":\"SCALAR\"}]}\n";
+    };
+    spit(dir / "square.gltf", gltf("square.bin", 4));
+    spit(dir / "square.bin", buffer);
+    Result r = winding(dir, {dir / "square.gltf", "--fix", dir / "fixed.gltf"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(dir / "square.gltf:2: error: mesh 0 primitive 0 triangle 1 is wound against its neighbours"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp(dir / "fixed.gltf"), gltf("fixed.bin", 4));
+    std::string turned = buffer;
+    std::swap(turned[54], turned[56]);
+    EXPECT_EQ(slurp(dir / "fixed.bin"), turned);
+    EXPECT_EQ(slurp(dir / "square.bin"), buffer);
+    EXPECT_EQ(winding(dir, {dir / "fixed.gltf"}).status, 0);
+
+    // The output's buffer would be the one the model reads.
+    spit(dir / "reads.gltf", gltf("out.bin", 4));
+    spit(dir / "out.bin", buffer);
+    r = winding(dir, {dir / "reads.gltf", "--fix", dir / "out.gltf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("would write its buffer over " + dir / "out.bin" + ", which the model reads"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.gltf"));
+    EXPECT_EQ(slurp(dir / "out.bin"), buffer);
+
+    // A strip 0 1 2 2 3 0: triangles (0, 1, 2), (2, 0, 3) and two of no
+    // area between them; the last runs along the edge from 2 to 0 the same
+    // way as the first.
+    std::string strip = buffer;
+    strip.replace(48, 12, std::string("\0\0\1\0\2\0\2\0\3\0\0\0", 12));
+    spit(dir / "strip.bin", strip);
+    spit(dir / "strip.gltf", gltf("strip.bin", 5));
+    r = winding(dir, {dir / "strip.gltf", "--fix", dir / "strip-fixed.gltf"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.err.find("lies in a triangle strip, where turning it would turn its neighbours too: nothing is "
+                         "written"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "strip-fixed.gltf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "strip-fixed.bin"));
+}
+
 TEST(WindingTool, UsageAndOptions)
 {
     TempDir dir;
     Result r = winding(dir, {});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("usage: quelvor-winding FILE.obj", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("usage: quelvor-winding FILE [--fix OUT [--overwrite]]", 0), 0u) << r.err;
     r = winding(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: quelvor-winding FILE.obj", 0), 0u);
+    EXPECT_EQ(r.out.rfind("usage: quelvor-winding FILE [--fix OUT [--overwrite]]", 0), 0u);
     r = winding(dir, {"--version"});
     EXPECT_EQ(r.out, std::string("quelvor-winding ") + QUELVOR_VERSION + "\n");
     r = winding(dir, {"a.obj", "--fixed"});

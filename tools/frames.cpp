@@ -26,6 +26,7 @@
 #include "box.h"
 #include "describe.h"
 #include "fixed_frame.h"
+#include "formats.h"
 #include "gif.h"
 #include "glut_header.h"
 #include "image.h"
@@ -352,7 +353,7 @@ int main(int argc, char** argv)
     // drawn when it is refused.
     mesh::Mesh model;
     if (!o.modelPath.empty()) {
-        if (!mesh::loadReporting(o.modelPath, &model)) {
+        if (!formats::loadReporting(o.modelPath, &model)) {
             return 2;
         }
         o.model = &model;

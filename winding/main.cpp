@@ -1,8 +1,10 @@
-// quelvor-winding: finds the faces of an OBJ model that are wound against
-// their neighbours, and writes the model with those faces turned.
+// quelvor-winding: finds the faces of a model (OBJ, glTF 2.0 or STL) that
+// are wound against their neighbours, and writes the model with those faces
+// turned.
 //
 //   quelvor-winding model.obj                      (one line per face to turn, then a summary)
 //   quelvor-winding model.obj --fix fixed.obj      (the same file, those faces turned)
+//   quelvor-winding scene.gltf --fix fixed.gltf    (and fixed.bin beside it, if its buffer changed)
 //
 // Exit status, as diff and grep have it: 0 when no face needs turning, 1
 // when some face does or a part cannot be wound consistently, 2 when the
@@ -18,17 +20,22 @@
 #include <filesystem>
 #include <string>
 
+#include "formats.h"
 #include "obj.h"
 #include "options.h"
 #include "winding.h"
 
 namespace {
 
-const char usage[] = "usage: quelvor-winding FILE.obj [--fix OUT.obj [--overwrite]]\n"
+const char usage[] = "usage: quelvor-winding FILE [--fix OUT [--overwrite]]\n"
+                     "  FILE: an OBJ (.obj), glTF 2.0 (.gltf with its buffers, or .glb) or STL (.stl, ASCII or\n"
+                     "  binary) model\n"
                      "  prints FILE:LINE: error: for each face wound against its neighbours (or part wound\n"
-                     "  inward as a whole, or one-sided), warnings, and a summary line\n"
-                     "  --fix OUT.obj  writes the file with exactly those faces turned, every other byte as it was\n"
-                     "  --overwrite    lets --fix write over FILE.obj itself\n"
+                     "  inward as a whole, or one-sided), warnings, and a summary line; a glTF scene is judged\n"
+                     "  in world space, a node that mirrors its mesh with that mesh's triangles reversed\n"
+                     "  --fix OUT      writes the file with exactly those faces turned, every other byte as it was\n"
+                     "                 (a .gltf whose buffer file changes gets OUT's own .bin beside it)\n"
+                     "  --overwrite    lets --fix write over FILE itself\n"
                      "  --help, --version  print this help or the version, and exit\n"
                      "exit status: 0 nothing to turn, 1 faces to turn or a one-sided part, 2 bad input\n";
 
@@ -186,7 +193,9 @@ int main(int argc, char** argv)
     if (!obj::readFile(input, &text, &error)) {
         refuse("cannot read " + input + ": " + error);
     }
-    const obj::Model model = obj::read(text, obj::materialsBeside(input));
+    const std::string name = input.substr(input.find_last_of('/') + 1);
+    const formats::Model read = formats::read(text, name, formats::besideFile(input));
+    const obj::Model& model = read.model;
     if (!model.ok) {
         for (const obj::Diagnostic& d : model.diagnostics) {
             std::fprintf(stderr, "%s\n", obj::format(input, d).c_str());
@@ -196,13 +205,36 @@ int main(int argc, char** argv)
     for (const obj::Diagnostic& d : model.diagnostics) {
         std::printf("%s\n", obj::format(input, d).c_str());
     }
-    const winding::Analysis analysis = winding::analyse(model);
+    const winding::Analysis analysis = formats::analyse(read);
     for (const obj::Diagnostic& d : analysis.findings) {
         std::printf("%s\n", obj::format(input, d).c_str());
     }
     std::printf("%s: %s\n", input.c_str(), winding::summary(model, analysis).c_str());
     if (!output.empty()) {
-        if (!writeWhole(output, winding::turned(text, model, analysis.turn), &error)) {
+        const formats::Fixed fixedModel = formats::fixed(read, text, analysis.turn, output);
+        if (!fixedModel.ok) {
+            refuse("--fix " + output + ": " + fixedModel.why);
+        }
+        // A buffer file written beside the output, never over one the model
+        // reads (unless asked to write over the model itself).
+        const std::size_t slash = output.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+        const std::size_t inSlash = input.rfind('/');
+        const std::string inFolder = inSlash == std::string::npos ? std::string() : input.substr(0, inSlash + 1);
+        for (const auto& [file, bytes] : fixedModel.beside) {
+            for (const gltf::Buffer& b : read.gltf.buffers) {
+                if (!overwrite && b.source == gltf::Source::External && sameFile(inFolder + b.path, folder + file)) {
+                    refuse("--fix " + output + " would write its buffer over " + folder + file +
+                           ", which the model reads; add --overwrite to do that");
+                }
+            }
+        }
+        for (const auto& [file, bytes] : fixedModel.beside) {
+            if (!writeWhole(folder + file, bytes, &error)) {
+                refuse("cannot write " + folder + file + ": " + error);
+            }
+        }
+        if (!writeWhole(output, fixedModel.bytes, &error)) {
             refuse("cannot write " + output + ": " + error);
         }
         std::printf("%s: written with %u %s turned\n", output.c_str(), analysis.toTurn,

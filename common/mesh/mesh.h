@@ -92,8 +92,7 @@ bool read(const std::string& text, const std::string& label, const std::string& 
 // when the file cannot be read or is refused.
 bool load(const std::string& path, Mesh* out, std::vector<std::string>* report);
 
-// The same for a program: every finding printed on stderr.
-bool loadReporting(const std::string& path, Mesh* out);
+// (A model of any format, for a program: formats.h.)
 
 } // namespace mesh
 

@@ -126,14 +126,4 @@ bool load(const std::string& path, Mesh* out, std::vector<std::string>* report)
     return read(text, path, path.substr(path.find_last_of('/') + 1), obj::materialsBeside(path), out, report);
 }
 
-bool loadReporting(const std::string& path, Mesh* out)
-{
-    std::vector<std::string> report;
-    const bool loaded = load(path, out, &report);
-    for (const std::string& line : report) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    return loaded;
-}
-
 } // namespace mesh

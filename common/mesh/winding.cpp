@@ -47,10 +47,26 @@ std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
     return id;
 }
 
-std::string faceName(const obj::Model& m, std::uint32_t face)
-{
-    return "face " + std::to_string(face + 1) + " (line " + std::to_string(m.elements[m.faces[face]].line) + ")";
-}
+// The names a finding gives: OBJ's own, unless the naming says otherwise.
+struct Names {
+    const obj::Model& m;
+    const Naming& naming;
+    std::string face(std::uint32_t f) const { return naming.face ? naming.face(f) : "face " + std::to_string(f + 1); }
+    // Another face named in a finding: with its line, where it has one.
+    std::string faceAt(std::uint32_t f) const
+    {
+        const int line = m.elements[m.faces[f]].line;
+        return face(f) + (line > 0 ? " (line " + std::to_string(line) + ")" : "");
+    }
+    std::string vertex(std::uint32_t v) const
+    {
+        return naming.vertex ? naming.vertex(v) : "vertex " + std::to_string(v + 1);
+    }
+    std::string faces(std::uint32_t n) const
+    {
+        return naming.faceCount ? naming.faceCount(n) : std::to_string(n) + (n == 1 ? " face" : " faces");
+    }
+};
 
 } // namespace
 
@@ -60,8 +76,9 @@ std::uint32_t Analysis::oneSided() const
         std::count_if(parts.begin(), parts.end(), [](const Part& p) { return !p.orientable; }));
 }
 
-Analysis analyse(const obj::Model& m)
+Analysis analyse(const obj::Model& m, const Naming& naming)
 {
+    const Names names{m, naming};
     const auto faceCount = static_cast<std::uint32_t>(m.faces.size());
     const std::vector<std::uint32_t> id = weld(m.positions);
     const auto corner = [&](std::uint32_t face, std::uint32_t i) {
@@ -128,13 +145,15 @@ Analysis analyse(const obj::Model& m)
             const EdgeUse& u = uses[i];
             std::string faces;
             for (std::size_t k = i; k < j && k < i + 4; ++k) {
-                faces += (k == i ? "" : ", ") + std::to_string(uses[k].face + 1);
+                faces +=
+                    (k == i ? "" : ", ") + (naming.face ? names.face(uses[k].face) : std::to_string(uses[k].face + 1));
             }
             faces += j - i > 4 ? ", ..." : "";
             warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
-                         "the edge from vertex " + std::to_string(corner(u.face, u.corner) + 1) + " to vertex " +
-                             std::to_string(corner(u.face, u.corner + 1) + 1) + " is used by " + std::to_string(j - i) +
-                             " faces (" + faces + "): it joins none of them");
+                         "the edge from " + names.vertex(corner(u.face, u.corner)) + " to " +
+                             names.vertex(corner(u.face, u.corner + 1)) + " is used by " +
+                             names.faces(static_cast<std::uint32_t>(j - i)) + " (" + faces +
+                             "): it joins none of them");
         }
         i = j;
     }
@@ -262,15 +281,14 @@ Analysis analyse(const obj::Model& m)
     for (std::uint32_t p = 0; p < out.parts.size(); ++p) {
         const Part& part = out.parts[p];
         const int firstLine = m.elements[m.faces[part.firstFace]].line;
-        const std::string partName = "part " + std::to_string(p + 1) + " (" + std::to_string(part.faces) +
-                                     (part.faces == 1 ? " face" : " faces") + ", from face " +
-                                     std::to_string(part.firstFace + 1) + ")";
+        const std::string partName = "part " + std::to_string(p + 1) + " (" + names.faces(part.faces) + ", from " +
+                                     names.face(part.firstFace) + ")";
         if (!part.orientable) {
             const auto [a, b] = conflict[p];
             out.findings.push_back(
                 {firstLine, true,
-                 partName + " cannot be wound consistently: it is one-sided, like a Moebius strip (" + faceName(m, a) +
-                     " and " + faceName(m, b) +
+                 partName + " cannot be wound consistently: it is one-sided, like a Moebius strip (" + names.faceAt(a) +
+                     " and " + names.faceAt(b) +
                      " disagree whichever way the faces between them are turned); nothing in it is turned"});
             continue;
         }
@@ -297,18 +315,22 @@ Analysis analyse(const obj::Model& m)
             }
         }
         const Neighbour* named = kept ? kept : along;
-        std::string text = "face " + std::to_string(f + 1) + " is wound against its neighbours";
+        std::string text = names.face(f) + " is wound against its neighbours";
         if (named) {
-            const std::string edge = "the edge from vertex " + std::to_string(corner(f, named->corner) + 1) +
-                                     " to vertex " + std::to_string(corner(f, named->corner + 1) + 1);
-            text += kept ? ": it runs along " + edge + " the same way as " + faceName(m, named->face)
-                         : ": it agrees with " + faceName(m, named->face) + " across " + edge + ", which is turned too";
+            const std::string edge = "the edge from " + names.vertex(corner(f, named->corner)) + " to " +
+                                     names.vertex(corner(f, named->corner + 1));
+            text += kept
+                        ? ": it runs along " + edge + " the same way as " + names.faceAt(named->face)
+                        : ": it agrees with " + names.faceAt(named->face) + " across " + edge + ", which is turned too";
         }
         out.findings.push_back({m.elements[m.faces[f]].line, true, std::move(text)});
+        out.findingFace.resize(out.findings.size() - 1, Analysis::noFace);
+        out.findingFace.push_back(f);
     }
     for (obj::Diagnostic& d : warnings.take()) {
         out.findings.push_back(std::move(d));
     }
+    out.findingFace.resize(out.findings.size(), Analysis::noFace);
     return out;
 }
 

@@ -29,6 +29,7 @@
 #define QUELVOR_WINDING_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,13 +62,27 @@ struct Analysis {
     std::uint32_t toTurn = 0;
     std::uint32_t nonManifoldEdges = 0;
     std::vector<obj::Diagnostic> findings; // one per face to turn (or part), then warnings
+    // Beside findings: the face each is of (noFace: a part's or a warning).
+    static constexpr std::uint32_t noFace = UINT32_MAX;
+    std::vector<std::uint32_t> findingFace;
     bool clean() const { return toTurn == 0 && oneSided() == 0; }
     std::uint32_t oneSided() const;
 };
 
+// How the findings name a model's faces and vertices. Unset, as an OBJ
+// file counts them: "face 3", "vertex 5" (from 1). A reader of another
+// format names its own: "facet 3", "mesh 0 primitive 1 triangle 2", a
+// vertex by where it is. A face's line, when it has one, follows its name
+// where another face is named: "face 3 (line 7)".
+struct Naming {
+    std::function<std::string(std::uint32_t face)> face;       // face numbered from 0
+    std::function<std::string(std::uint32_t position)> vertex; // Model::positions' index
+    std::function<std::string(std::uint32_t count)> faceCount; // "12 faces"
+};
+
 // Works the winding of a model out (the model must have been read
 // without errors).
-Analysis analyse(const obj::Model& model);
+Analysis analyse(const obj::Model& model, const Naming& naming = {});
 
 // The line that sums an analysis up, after the file's name.
 std::string summary(const obj::Model& model, const Analysis& analysis);

@@ -1,0 +1,670 @@
+// glTF and STL read into the form the OBJ reader gives, named as their
+// own formats count their faces, and written back with faces turned.
+#include "formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <utility>
+
+namespace formats {
+
+namespace {
+
+bool endsWith(std::string_view name, std::string_view ext)
+{
+    if (name.size() < ext.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - ext.size() + i])) != ext[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t le32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) {
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+    }
+    return v;
+}
+
+std::vector<obj::Diagnostic> asObj(const std::vector<mesh::Diagnostic>& found)
+{
+    std::vector<obj::Diagnostic> out;
+    out.reserve(found.size());
+    for (const mesh::Diagnostic& d : found) {
+        out.push_back({d.line, d.error, d.text});
+    }
+    return out;
+}
+
+// "(1, -0.5, 2)": a vertex by where it is, for formats that do not number
+// their vertices.
+std::string at(const obj::Vec3& p)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", p.x, p.y, p.z);
+    return text;
+}
+
+bool noArea(const obj::Vec3& a, const obj::Vec3& b, const obj::Vec3& c)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    return uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0 && ux * vy - uy * vx == 0;
+}
+
+// A face of three corners at the end of the model, its corners in
+// positions, with its colour and line.
+void addTriangle(obj::Model* m, std::array<std::uint32_t, 3> c, obj::Colour colour, int line)
+{
+    obj::Element e;
+    e.kind = obj::Kind::Face;
+    e.first = static_cast<std::uint32_t>(m->corners.size());
+    e.count = 3;
+    e.colour = colour;
+    e.hasMaterial = true;
+    e.line = line;
+    m->corners.insert(m->corners.end(), c.begin(), c.end());
+    m->faces.push_back(static_cast<std::uint32_t>(m->elements.size()));
+    m->elements.push_back(e);
+    m->noArea.push_back(noArea(m->positions[c[0]], m->positions[c[1]], m->positions[c[2]]));
+}
+
+// ---- STL ----
+
+void readStl(std::string_view bytes, Model* out)
+{
+    out->stl = stl::read(bytes);
+    const stl::Model& s = out->stl;
+    obj::Model& m = out->model;
+    m.diagnostics = asObj(s.diagnostics);
+    if (!s.ok) {
+        return;
+    }
+    // Welded by exact position: each place once, in the order first met.
+    const std::size_t n = s.facets.size() * 3;
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto vertex = [&](std::uint32_t i) -> const stl::Float3& {
+        return s.facets[i / 3].vertex[i % 3];
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return vertex(a) < vertex(b); });
+    std::vector<std::uint32_t> place(n);
+    m.positions.reserve(n / 4 + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || vertex(order[i - 1]) != vertex(order[i])) {
+            const stl::Float3& v = vertex(order[i]);
+            m.positions.push_back({v[0], v[1], v[2]});
+        }
+        place[order[i]] = static_cast<std::uint32_t>(m.positions.size() - 1);
+    }
+    m.corners.reserve(n);
+    m.elements.reserve(s.facets.size());
+    m.faces.reserve(s.facets.size());
+    obj::Findings normals;
+    for (std::uint32_t f = 0; f < s.facets.size(); ++f) {
+        const stl::Facet& facet = s.facets[f];
+        const int line = s.binary ? 0 : s.written[f].line;
+        const obj::Colour colour =
+            facet.coloured ? obj::Colour{facet.rgb[0] / 255.0f, facet.rgb[1] / 255.0f, facet.rgb[2] / 255.0f}
+                           : obj::paletteColour(f);
+        addTriangle(&m, {place[3 * f], place[3 * f + 1], place[3 * f + 2]}, colour, line);
+        const auto& v = facet.vertex;
+        const double ux = v[1][0] - v[0][0], uy = v[1][1] - v[0][1], uz = v[1][2] - v[0][2];
+        const double wx = v[2][0] - v[0][0], wy = v[2][1] - v[0][1], wz = v[2][2] - v[0][2];
+        const double along = facet.normal[0] * (uy * wz - uz * wy) + facet.normal[1] * (uz * wx - ux * wz) +
+                             facet.normal[2] * (ux * wy - uy * wx);
+        if (along < 0) {
+            normals.add("normal against winding", line, false,
+                        mesh::say("facet %'s stored normal points against its winding: the side its corners run "
+                                  "counter-clockwise round faces the other way",
+                                  {f + 1}));
+        }
+    }
+    for (obj::Diagnostic& d : normals.take()) {
+        m.diagnostics.push_back(std::move(d));
+    }
+    m.ok = true;
+    const auto faces = std::make_shared<std::vector<obj::Vec3>>(m.positions);
+    out->naming.face = [](std::uint32_t f) {
+        return mesh::say("facet %", {f + 1});
+    };
+    out->naming.vertex = [faces](std::uint32_t v) {
+        return at((*faces)[v]);
+    };
+    out->naming.faceCount = [](std::uint32_t c) {
+        return mesh::say(c == 1 ? "% facet" : "% facets", {c});
+    };
+}
+
+// ---- glTF ----
+
+// A linear colour channel, 0 to 1, in sRGB for the screen.
+float toSrgb(float linear)
+{
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+
+obj::Colour srgbOf(const gltf::Rgba& base, const gltf::Rgba* vertex)
+{
+    const auto channel = [&](int k) {
+        return toSrgb(base[static_cast<std::size_t>(k)] * (vertex ? (*vertex)[static_cast<std::size_t>(k)] : 1.0f));
+    };
+    return {channel(0), channel(1), channel(2)};
+}
+
+void readGltf(std::string_view bytes, const std::string& name, const Beside& beside, Model* out)
+{
+    out->gltf = gltf::read(bytes, name, beside ? gltf::Resolver(beside) : gltf::Resolver());
+    const gltf::Asset& a = out->gltf;
+    obj::Model& m = out->model;
+    m.diagnostics = asObj(a.diagnostics);
+    if (!a.ok) {
+        return;
+    }
+    std::vector<std::uint32_t> usesOfMesh(a.meshes.size(), 0);
+    for (const gltf::Use& u : a.uses) {
+        ++usesOfMesh[u.mesh];
+    }
+    for (std::uint32_t ui = 0; ui < a.uses.size(); ++ui) {
+        const gltf::Use& u = a.uses[ui];
+        const gltf::Mesh& mesh = a.meshes[u.mesh];
+        const auto& t = u.matrix;
+        for (std::uint32_t pi = mesh.first; pi < mesh.first + mesh.count; ++pi) {
+            const gltf::Primitive& p = a.primitives[pi];
+            if (p.positions < 0) {
+                continue;
+            }
+            // Its vertices once for this use, in world space.
+            const auto base = static_cast<std::uint32_t>(m.positions.size());
+            for (const gltf::Float3& v : a.positionArrays[static_cast<std::size_t>(p.positions)]) {
+                m.positions.push_back({t[0] * v[0] + t[4] * v[1] + t[8] * v[2] + t[12],
+                                       t[1] * v[0] + t[5] * v[1] + t[9] * v[2] + t[13],
+                                       t[2] * v[0] + t[6] * v[1] + t[10] * v[2] + t[14]});
+            }
+            const std::vector<gltf::Rgba>* colours =
+                p.colours >= 0 ? &a.colourArrays[static_cast<std::size_t>(p.colours)] : nullptr;
+            const auto colourOf = [&](std::uint32_t vertex) {
+                return srgbOf(p.baseColour, colours ? &(*colours)[vertex] : nullptr);
+            };
+            const int line = a.binary ? 0 : p.line;
+            const bool mirrored = u.sign() < 0;
+            for (const gltf::Triangle& tri : gltf::triangles(a, p)) {
+                // A mirrored use's front faces are its clockwise ones: judged
+                // with two corners swapped.
+                std::array<std::uint32_t, 3> c = {base + tri.vertex[0], base + tri.vertex[1], base + tri.vertex[2]};
+                std::array<std::uint32_t, 3> v = tri.vertex;
+                if (mirrored) {
+                    std::swap(c[0], c[1]);
+                    std::swap(v[0], v[1]);
+                }
+                addTriangle(&m, c, colourOf(v[2]), line);
+                out->mirrored.push_back(mirrored);
+                out->gltfFaces.push_back({ui, pi, tri.number});
+                for (const std::uint32_t k : v) {
+                    out->cornerColours.push_back(colourOf(k));
+                }
+            }
+            const std::uint32_t segments = gltf::segmentCount(p.mode, p.slots);
+            for (std::uint32_t s = 0; s < segments; ++s) {
+                const auto slots = gltf::segmentSlots(p.mode, p.slots, s);
+                obj::Element e;
+                e.kind = obj::Kind::Polyline;
+                e.first = static_cast<std::uint32_t>(m.corners.size());
+                e.count = 2;
+                e.line = line;
+                for (const std::uint32_t slot : slots) {
+                    const std::uint32_t vertex = gltf::vertexAt(a, p, slot);
+                    m.corners.push_back(base + vertex);
+                    out->cornerColours.push_back(colourOf(vertex));
+                }
+                e.colour = out->cornerColours.back();
+                e.hasMaterial = true;
+                m.elements.push_back(e);
+            }
+        }
+    }
+    m.ok = true;
+    // The names, kept apart from the model so that they outlive its moves.
+    struct Names {
+        std::vector<GltfFace> faces;
+        std::vector<std::array<std::uint32_t, 2>> primitive; // mesh, number
+        std::vector<std::uint32_t> node;                     // of each use
+        std::vector<bool> shared;                            // each use's mesh used more than once
+        std::vector<obj::Vec3> positions;
+    };
+    auto names = std::make_shared<Names>();
+    names->faces = out->gltfFaces;
+    for (const gltf::Primitive& p : a.primitives) {
+        names->primitive.push_back({p.mesh, p.number});
+    }
+    for (const gltf::Use& u : a.uses) {
+        names->node.push_back(u.node);
+        names->shared.push_back(usesOfMesh[u.mesh] > 1);
+    }
+    names->positions = m.positions;
+    out->naming.face = [names](std::uint32_t f) {
+        const GltfFace& g = names->faces[f];
+        const auto& [meshNumber, number] = names->primitive[g.primitive];
+        std::string text = mesh::say("mesh % primitive % triangle %", {meshNumber, number, g.triangle});
+        return names->shared[g.use] ? text + mesh::say(" (as node % uses it)", {names->node[g.use]}) : text;
+    };
+    out->naming.vertex = [names](std::uint32_t v) {
+        return at(names->positions[v]);
+    };
+    out->naming.faceCount = [](std::uint32_t c) {
+        return mesh::say(c == 1 ? "% triangle" : "% triangles", {c});
+    };
+}
+
+// ---- Fixing ----
+
+// An edit of a text: bytes [begin, end) replaced.
+struct Edit {
+    std::size_t begin, end;
+    std::string with;
+};
+
+std::string applied(std::string_view text, std::vector<Edit> edits)
+{
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t at = 0;
+    for (const Edit& e : edits) {
+        out.append(text.substr(at, e.begin - at));
+        out += e.with;
+        at = e.end;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+// Whether a facet's stored normal points against its winding once its
+// first two corners are swapped (a zero normal never does).
+bool againstOnceTurned(const stl::Facet& facet)
+{
+    const auto& v = facet.vertex;
+    const double ux = v[1][0] - v[0][0], uy = v[1][1] - v[0][1], uz = v[1][2] - v[0][2];
+    const double wx = v[2][0] - v[0][0], wy = v[2][1] - v[0][1], wz = v[2][2] - v[0][2];
+    const double along = facet.normal[0] * (uy * wz - uz * wy) + facet.normal[1] * (uz * wx - ux * wz) +
+                         facet.normal[2] * (ux * wy - uy * wx);
+    return along > 0; // with the winding as it was: against it once turned
+}
+
+Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& turn)
+{
+    Fixed out;
+    const stl::Model& s = m.stl;
+    if (s.binary) {
+        out.bytes = std::string(bytes);
+        for (std::size_t f = 0; f < turn.size() && f < s.facets.size(); ++f) {
+            if (!turn[f]) {
+                continue;
+            }
+            const std::size_t o = stl::facetOffset(f);
+            std::swap_ranges(out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 12),
+                             out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24),
+                             out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24));
+            if (againstOnceTurned(s.facets[f])) {
+                for (std::size_t k = 0; k < 3; ++k) { // each number's sign bit, in its last byte
+                    out.bytes[o + 4 * k + 3] = static_cast<char>(out.bytes[o + 4 * k + 3] ^ '\x80');
+                }
+            }
+        }
+        out.ok = true;
+        return out;
+    }
+    std::vector<Edit> edits;
+    for (std::size_t f = 0; f < turn.size() && f < s.written.size(); ++f) {
+        if (!turn[f]) {
+            continue;
+        }
+        const stl::Written& w = s.written[f];
+        const auto text = [&](const stl::Span& span) {
+            return std::string(bytes.substr(span.begin, span.end - span.begin));
+        };
+        edits.push_back({w.vertex[0].begin, w.vertex[0].end, text(w.vertex[1])});
+        edits.push_back({w.vertex[1].begin, w.vertex[1].end, text(w.vertex[0])});
+        if (againstOnceTurned(s.facets[f])) {
+            for (const stl::Span& n : w.normal) {
+                const char sign = n.end > n.begin ? bytes[n.begin] : ' ';
+                if (sign == '-') {
+                    edits.push_back({n.begin, n.begin + 1, ""});
+                } else if (sign == '+') {
+                    edits.push_back({n.begin, n.begin + 1, "-"});
+                } else {
+                    edits.push_back({n.begin, n.begin, "-"});
+                }
+            }
+        }
+    }
+    out.bytes = applied(bytes, std::move(edits));
+    out.ok = true;
+    return out;
+}
+
+std::string base64(std::string_view bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+// A file's name as a buffer's uri writes it: a JSON string, each byte
+// outside the unreserved ones percent-encoded.
+std::string uriOf(const std::string& name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", u);
+            out += code;
+        }
+    }
+    return out + "\"";
+}
+
+const char* modeName(gltf::Mode mode)
+{
+    return mode == gltf::Mode::TriangleStrip ? "a triangle strip" : "a triangle fan";
+}
+
+Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName)
+{
+    Fixed out;
+    const gltf::Asset& a = m.gltf;
+    std::vector<std::string> data(a.buffers.size());
+    std::vector<bool> changed(a.buffers.size(), false);
+    const auto swapBytes = [&](const gltf::Location& x, const gltf::Location& y, std::size_t size) {
+        for (const std::uint32_t b : {x.buffer, y.buffer}) {
+            if (!changed[b]) {
+                data[b] = a.buffers[b].data;
+                changed[b] = true;
+            }
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            std::swap(data[x.buffer][x.offset + k], data[y.buffer][y.offset + k]);
+        }
+    };
+    std::vector<bool> done;
+    for (std::size_t f = 0; f < turn.size() && f < m.gltfFaces.size(); ++f) {
+        if (!turn[f]) {
+            continue;
+        }
+        const GltfFace& g = m.gltfFaces[f];
+        const gltf::Primitive& p = a.primitives[g.primitive];
+        if (p.mode != gltf::Mode::Triangles) {
+            out.why = mesh::say("mesh % primitive % triangle % is to be turned, but it lies in %, where turning it "
+                                "would turn its neighbours too: nothing is written",
+                                {p.mesh, p.number, g.triangle, modeName(p.mode)});
+            return out;
+        }
+        // Each triangle once, however many nodes use its mesh.
+        const std::uint64_t slotA = 3ull * g.triangle, slotB = slotA + 1;
+        bool seen = false;
+        for (std::size_t k = 0; k < f && !seen; ++k) {
+            seen = turn[k] && m.gltfFaces[k].primitive == g.primitive && m.gltfFaces[k].triangle == g.triangle;
+        }
+        if (seen) {
+            continue;
+        }
+        // Indexed: its first two indices swap. Unindexed: its first two
+        // vertices' records, in every attribute.
+        std::vector<std::int32_t> accessors;
+        if (p.indexAccessor >= 0) {
+            accessors.push_back(p.indexAccessor);
+        } else {
+            accessors.assign(p.vertexAccessors.begin(), p.vertexAccessors.end());
+        }
+        for (const std::int32_t ai : accessors) {
+            const gltf::Layout& l = a.accessors[static_cast<std::size_t>(ai)];
+            const gltf::Location x = gltf::locate(a, l, slotA), y = gltf::locate(a, l, slotB);
+            if (!x.stored && !y.stored) {
+                continue; // zeros both, stored nowhere
+            }
+            if (!x.stored || !y.stored) {
+                out.why = mesh::say("mesh % primitive % triangle % is to be turned, but accessor % holds one of its "
+                                    "corners nowhere (a sparse accessor without a buffer view): nothing is written",
+                                    {p.mesh, p.number, g.triangle, ai});
+                return out;
+            }
+            swapBytes(x, y, l.elementSize);
+        }
+    }
+    std::vector<Edit> edits; // of the JSON text
+    // A new buffer file is named after the file written: fixed.gltf, fixed.bin.
+    const std::size_t slash = outName.rfind('/');
+    const std::string base = slash == std::string::npos ? outName : outName.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    const auto external =
+        static_cast<std::size_t>(std::count_if(a.buffers.begin(), a.buffers.end(), [&](const gltf::Buffer& b) {
+            return changed[static_cast<std::size_t>(&b - a.buffers.data())] && b.source == gltf::Source::External;
+        }));
+    for (std::size_t b = 0; b < a.buffers.size(); ++b) {
+        if (!changed[b]) {
+            continue;
+        }
+        const gltf::Buffer& buffer = a.buffers[b];
+        switch (buffer.source) {
+        case gltf::Source::GlbBin:
+            break;
+        case gltf::Source::External: {
+            const std::string name = external == 1 ? stem + ".bin" : stem + "-" + std::to_string(b) + ".bin";
+            out.beside.emplace_back(name, std::move(data[b]));
+            edits.push_back({buffer.uriBegin, buffer.uriEnd, uriOf(name)});
+            break;
+        }
+        case gltf::Source::DataUri: {
+            const std::string_view uri = bytes.substr(a.jsonOffset + buffer.uriBegin, buffer.uriEnd - buffer.uriBegin);
+            const std::size_t comma = uri.find(',');
+            const std::string_view head =
+                comma == std::string_view::npos ? "\"data:application/octet-stream;base64," : uri.substr(0, comma + 1);
+            edits.push_back({buffer.uriBegin, buffer.uriEnd,
+                             std::string(head) + base64(std::string_view(data[b]).substr(0, buffer.length)) + "\""});
+            break;
+        }
+        }
+    }
+    if (a.binary) {
+        if (!edits.empty()) {
+            out.why = "the triangles to turn lie in a buffer outside the .glb's own: nothing is written";
+            out.beside.clear();
+            return out;
+        }
+        out.bytes = std::string(bytes);
+        for (std::size_t b = 0; b < a.buffers.size(); ++b) {
+            if (changed[b] && a.buffers[b].source == gltf::Source::GlbBin) {
+                out.bytes.replace(a.binOffset, a.buffers[b].length, data[b], 0, a.buffers[b].length);
+            }
+        }
+    } else {
+        out.bytes = applied(bytes, std::move(edits));
+    }
+    out.ok = true;
+    return out;
+}
+
+} // namespace
+
+Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName)
+{
+    switch (m.format) {
+    case Format::Stl:
+        return fixStl(m, bytes, turn);
+    case Format::Gltf:
+        return fixGltf(m, bytes, turn, outName);
+    case Format::Obj:
+        break;
+    }
+    Fixed out;
+    out.bytes = winding::turned(bytes, m.model, turn);
+    out.ok = true;
+    return out;
+}
+
+Format formatOf(std::string_view name, std::string_view bytes)
+{
+    if (endsWith(name, ".obj")) {
+        return Format::Obj;
+    }
+    if (endsWith(name, ".gltf") || endsWith(name, ".glb")) {
+        return Format::Gltf;
+    }
+    if (endsWith(name, ".stl")) {
+        return Format::Stl;
+    }
+    if (bytes.substr(0, 4) == "glTF") {
+        return Format::Gltf;
+    }
+    if (bytes.size() >= 84 && (bytes.size() - 84) % 50 == 0 && (bytes.size() - 84) / 50 == le32(bytes, 80)) {
+        return Format::Stl;
+    }
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && bytes.substr(first, 5) == "solid") {
+        return Format::Stl;
+    }
+    return Format::Obj;
+}
+
+Model read(std::string_view bytes, const std::string& name, const Beside& beside)
+{
+    Model out;
+    out.format = formatOf(name, bytes);
+    switch (out.format) {
+    case Format::Obj:
+        out.model = obj::read(bytes, beside);
+        break;
+    case Format::Stl:
+        readStl(bytes, &out);
+        break;
+    case Format::Gltf:
+        readGltf(bytes, name, beside, &out);
+        break;
+    }
+    return out;
+}
+
+winding::Analysis analyse(const Model& m)
+{
+    winding::Analysis a = winding::analyse(m.model, m.naming);
+    if (m.format != Format::Gltf || m.gltf.uses.size() < 2) {
+        return a;
+    }
+    // A triangle of a mesh used more than once: turned only where every use
+    // agrees. Its faces by primitive and triangle.
+    std::vector<std::uint64_t> firstOf(m.gltf.primitives.size() + 1, 0);
+    for (std::size_t p = 0; p < m.gltf.primitives.size(); ++p) {
+        firstOf[p + 1] = firstOf[p] + gltf::triangleCount(m.gltf.primitives[p].mode, m.gltf.primitives[p].slots);
+    }
+    constexpr std::uint8_t unseen = 0, kept = 1, turned = 2, mixed = 3;
+    std::vector<std::uint8_t> verdict(firstOf.back(), unseen);
+    const auto key = [&](std::size_t f) {
+        return firstOf[m.gltfFaces[f].primitive] + m.gltfFaces[f].triangle;
+    };
+    for (std::size_t f = 0; f < m.gltfFaces.size(); ++f) {
+        std::uint8_t& v = verdict[key(f)];
+        const std::uint8_t now = a.turn[f] ? turned : kept;
+        v = v == unseen || v == now ? now : mixed;
+    }
+    std::vector<obj::Diagnostic> findings;
+    std::vector<std::uint32_t> findingFace;
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        const std::uint32_t f = a.findingFace[i];
+        if (f == winding::Analysis::noFace || verdict[key(f)] != mixed) {
+            findings.push_back(a.findings[i]);
+            findingFace.push_back(f);
+        }
+    }
+    obj::Findings disagreements;
+    for (std::size_t f = 0; f < m.gltfFaces.size(); ++f) {
+        std::uint8_t& v = verdict[key(f)];
+        if (v != mixed) {
+            continue;
+        }
+        v = kept; // said once
+        const GltfFace& g = m.gltfFaces[f];
+        const gltf::Primitive& p = m.gltf.primitives[g.primitive];
+        std::string turning, keeping;
+        for (std::size_t k = f; k < m.gltfFaces.size(); ++k) {
+            if (key(k) == key(f)) {
+                std::string& list = a.turn[k] ? turning : keeping;
+                list += mesh::say(list.empty() ? "%" : ", %", {m.gltf.uses[m.gltfFaces[k].use].node});
+                a.turn[k] = false;
+            }
+        }
+        disagreements.add("uses disagree", m.model.elements[m.model.faces[f]].line, true,
+                          mesh::say("mesh % primitive % triangle %: its uses disagree (node % would turn it, node % "
+                                    "would not): it is not turned",
+                                    {p.mesh, p.number, g.triangle, turning, keeping}));
+    }
+    for (obj::Diagnostic& d : disagreements.take()) {
+        findings.push_back(std::move(d));
+        findingFace.push_back(winding::Analysis::noFace);
+    }
+    a.findings = std::move(findings);
+    a.findingFace = std::move(findingFace);
+    a.toTurn = static_cast<std::uint32_t>(std::count(a.turn.begin(), a.turn.end(), true));
+    for (winding::Part& part : a.parts) {
+        part.turned = 0;
+    }
+    for (std::size_t f = 0; f < a.turn.size(); ++f) {
+        a.parts[a.partOfFace[f]].turned += a.turn[f] ? 1 : 0;
+    }
+    for (winding::Part& part : a.parts) {
+        part.inwardAsAWhole = part.closed && part.orientable && part.turned == part.faces;
+    }
+    return a;
+}
+
+mesh::Mesh toMesh(const Model& m, const winding::Analysis& analysis, std::string name)
+{
+    mesh::Mesh out = mesh::fromAnalysed(m.model, analysis, std::move(name));
+    if (!m.cornerColours.empty()) {
+        for (std::size_t i = 0; i < out.cornerColours.size() && i < m.cornerColours.size(); ++i) {
+            out.cornerColours[i] = {m.cornerColours[i].r, m.cornerColours[i].g, m.cornerColours[i].b};
+        }
+    }
+    // A mirrored use's triangles drawn as the file writes them: the two
+    // corners swapped for judging go back.
+    for (std::size_t f = 0; f < m.mirrored.size(); ++f) {
+        if (!m.mirrored[f]) {
+            continue;
+        }
+        mesh::Element& e = out.elements[m.model.faces[f]];
+        std::swap(out.corners[e.first], out.corners[e.first + 1]);
+        std::swap(out.cornerColours[e.first], out.cornerColours[e.first + 1]);
+        e.mirrored = true;
+    }
+    return out;
+}
+
+} // namespace formats
