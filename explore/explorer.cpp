@@ -493,7 +493,9 @@ std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown)
         return std::string("n: front normals of a share of the faces") +
                (m.woundWrong == 0 ? "" : " and of each one wound wrong") + "; culled faces dashed";
     }
-    if (settings.mirror != Mirror::None) {
+    const bool mirroredNode =
+        std::any_of(m.elements.begin(), m.elements.end(), [](const mesh::Element& e) { return e.mirrored; });
+    if (settings.mirror != Mirror::None || mirroredNode) {
         return mirrorHint();
     }
     const std::string sides =

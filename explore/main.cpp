@@ -23,7 +23,7 @@
 
 namespace {
 
-const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [--model FILE.obj] [settings]\n"
+const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--paused] [--model FILE] [settings]\n"
                      "The box turns by the clock while the keys and the mouse change how it is drawn.\n"
                      "The same explorer as one web page to open in a browser: " QUELVOR_PAGE_PATH "\n"
                      "once installed (docs/quelvor.html in the source).\n"
@@ -216,6 +216,12 @@ int main(int argc, char** argv)
         if (!mesh::read(samples::toObj(sample.mesh), sample.name, std::string(sample.name) + ".obj", boxMaterials,
                         &models.back(), &findings)) {
             models.pop_back();
+        }
+    }
+    for (const samples::FileSample& sample : samples::otherFormats()) {
+        const formats::Model read = formats::read(sample.bytes, sample.file, {});
+        if (read.model.ok) {
+            models.push_back(formats::toMesh(read, formats::analyse(read), sample.file));
         }
     }
     for (const mesh::Mesh& m : models) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.h"
 #include "model_fixtures.h"
 #include "obj.h"
 #include "samples.h"
@@ -434,6 +435,32 @@ TEST(SampleModels, TheFilesInDocsAreTheGeneratorsAndSayWhatTheyAre)
     std::string mtl, error;
     ASSERT_TRUE(obj::readFile(folder + "box.mtl", &mtl, &error)) << error;
     EXPECT_EQ(mtl, samples::boxMaterials());
+}
+
+// The glTF and STL samples too: the files are the generator's, and read as
+// they say (the mirrored cube consistent under glTF's rule; the torus's ten
+// facets wound wrong, and twelve stored normals against their winding: the
+// ten, whose normals are right, and two inverted).
+TEST(SampleModels, TheGltfAndStlSamplesAreTheGeneratorsAndSayWhatTheyAre)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        {"cubes-mirrored.gltf", "24 faces, 2 parts (closed: 1, 2), no face to turn"},
+        {"torus-normals.stl", "576 faces, 1 part (closed), 10 faces to turn"},
+    };
+    const std::vector<samples::FileSample> all = samples::otherFormats();
+    ASSERT_EQ(all.size(), std::size(expected));
+    const std::string folder = std::string(testpaths::sourceDir) + "/docs/models/";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_STREQ(all[i].file, expected[i].first);
+        std::string bytes, error;
+        ASSERT_TRUE(obj::readFile(folder + all[i].file, &bytes, &error)) << error;
+        EXPECT_EQ(bytes, all[i].bytes) << all[i].file << " is not what quelvor-sample-models writes now";
+        const formats::Model m = formats::read(bytes, all[i].file, {});
+        ASSERT_TRUE(m.model.ok) << all[i].file;
+        EXPECT_EQ(winding::summary(m.model, formats::analyse(m)), expected[i].second) << all[i].file;
+    }
+    const formats::Model torus = formats::read(all[1].bytes, all[1].file, {});
+    EXPECT_EQ(torus.model.diagnostics.back().text, "7 more warnings like the ones above (normal against winding)");
 }
 
 } // namespace

@@ -45,7 +45,7 @@ constexpr long long maxSheetPixels = 64LL * 1024 * 1024;
 
 const char usage[] =
     "usage: quelvor-frames [--size WxH] (--angle DEG ... | --turn STEP) [--out FILE.png] [--sheet FILE.png]\n"
-    "                      [--gif FILE.gif [--delay MS]] [--model FILE.obj] [settings]\n"
+    "                      [--gif FILE.gif [--delay MS]] [--model FILE] [settings]\n"
     "  --angle DEG    spin angle in degrees, any finite number; may be given more than once\n"
     "  --turn STEP    every STEP degrees over one turn: 0, STEP, ... below 360\n"
     "  --out FILE     one frame: FILE; several: FILE-000.png, FILE-001.png, ...\n"

@@ -29,5 +29,8 @@ int main(int argc, char** argv)
         write(std::string(s.name) + ".obj", samples::toObj(s.mesh));
     }
     write("box.mtl", samples::boxMaterials());
+    for (const samples::FileSample& s : samples::otherFormats()) {
+        write(s.file, s.bytes);
+    }
     return 0;
 }

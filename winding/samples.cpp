@@ -1,7 +1,10 @@
 #include "samples.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "box.h"
@@ -228,6 +231,155 @@ std::vector<Sample> all()
     out.push_back({"torus-turned", "a torus with five faces turned", t});
     out.push_back({"moebius", "a Moebius strip, one-sided", moebius(24)});
     return out;
+}
+
+namespace {
+
+void putLe(std::string* s, std::uint32_t v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k) {
+        *s += static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+}
+
+void putFloat(std::string* s, double v)
+{
+    const auto f = static_cast<float>(v);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    putLe(s, bits, 4);
+}
+
+std::string base64(const std::string& b)
+{
+    static const char d[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, b.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = v << 8 | (k < n ? static_cast<unsigned char>(b[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? d[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+// Okabe and Ito's colours, linear, one a face.
+std::array<double, 3> faceColour(std::size_t f)
+{
+    static const unsigned char srgb[6][3] = {{230, 159, 0},  {86, 180, 233}, {0, 158, 115},
+                                             {240, 228, 66}, {0, 114, 178},  {204, 121, 167}};
+    std::array<double, 3> out{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double c = srgb[f % 6][k] / 255.0;
+        out[k] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string mirroredGltf(const Mesh& closed)
+{
+    // Unindexed: each triangle's corners its own, in its face's colour.
+    std::string positions, colours;
+    int count = 0;
+    for (std::size_t f = 0; f < closed.faces.size(); ++f) {
+        const std::vector<int>& c = closed.faces[f];
+        for (std::size_t k = 1; k + 1 < c.size(); ++k) {
+            for (const int corner : {c[0], c[k], c[k + 1]}) {
+                for (const double v : closed.vertices[static_cast<std::size_t>(corner - 1)]) {
+                    putFloat(&positions, v);
+                }
+                for (const double v : faceColour(f)) {
+                    putFloat(&colours, v);
+                }
+                ++count;
+            }
+        }
+    }
+    const std::string data = positions + colours;
+    const std::string n = std::to_string(count);
+    return "{\n"
+           "  \"asset\": {\"version\": \"2.0\", \"generator\": \"quelvor-sample-models\"},\n"
+           "  \"scene\": 0,\n"
+           "  \"scenes\": [{\"nodes\": [0, 1]}],\n"
+           "  \"nodes\": [\n"
+           "    {\"name\": \"plain\", \"mesh\": 0, \"translation\": [-1.5, 0, 0]},\n"
+           "    {\"name\": \"mirrored\", \"mesh\": 0, \"translation\": [1.5, 0, 0], \"scale\": [-1, 1, 1]}\n"
+           "  ],\n"
+           "  \"meshes\": [{\"name\": \"cube\", \"primitives\": [\n"
+           "    {\"attributes\": {\"POSITION\": 0, \"COLOR_0\": 1}}\n"
+           "  ]}],\n"
+           "  \"accessors\": [\n"
+           "    {\"bufferView\": 0, \"componentType\": 5126, \"count\": " +
+           n +
+           ", \"type\": \"VEC3\", \"min\": [-1, -1, -1], \"max\": [1, 1, 1]},\n"
+           "    {\"bufferView\": 1, \"componentType\": 5126, \"count\": " +
+           n +
+           ", \"type\": \"VEC3\"}\n"
+           "  ],\n"
+           "  \"bufferViews\": [\n"
+           "    {\"buffer\": 0, \"byteOffset\": 0, \"byteLength\": " +
+           std::to_string(positions.size()) +
+           "},\n"
+           "    {\"buffer\": 0, \"byteOffset\": " +
+           std::to_string(positions.size()) + ", \"byteLength\": " + std::to_string(colours.size()) +
+           "}\n"
+           "  ],\n"
+           "  \"buffers\": [{\"byteLength\": " +
+           std::to_string(data.size()) + ", \"uri\": \"data:application/octet-stream;base64," + base64(data) +
+           "\"}]\n"
+           "}\n";
+}
+
+std::string toStl(const Mesh& mesh, const Mesh& meant, const std::vector<int>& flippedNormals)
+{
+    std::string out = "solid " + std::string(mesh.comment.substr(0, mesh.comment.find('\n'))) + "\n";
+    int facet = 0;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        const std::vector<int>& c = mesh.faces[f];
+        const std::vector<int>& m = meant.faces[f];
+        for (std::size_t k = 1; k + 1 < c.size(); ++k) {
+            ++facet;
+            // The meant face's normal (Newell's, from all its corners).
+            double n[3] = {0, 0, 0};
+            for (std::size_t i = 0; i < m.size(); ++i) {
+                const auto& a = meant.vertices[static_cast<std::size_t>(m[i] - 1)];
+                const auto& b = meant.vertices[static_cast<std::size_t>(m[(i + 1) % m.size()] - 1)];
+                n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+                n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+                n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+            }
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            const double sign =
+                std::find(flippedNormals.begin(), flippedNormals.end(), facet) != flippedNormals.end() ? -1.0 : 1.0;
+            out += "  facet normal " + number(sign * n[0] / length) + " " + number(sign * n[1] / length) + " " +
+                   number(sign * n[2] / length) + "\n    outer loop\n";
+            for (const int corner : {c[0], c[k], c[k + 1]}) {
+                const auto& v = mesh.vertices[static_cast<std::size_t>(corner - 1)];
+                out += "      vertex " + number(v[0]) + " " + number(v[1]) + " " + number(v[2]) + "\n";
+            }
+            out += "    endloop\n  endfacet\n";
+        }
+    }
+    return out + "endsolid\n";
+}
+
+std::vector<FileSample> otherFormats()
+{
+    Mesh cubes = cube();
+    const Mesh torusMeant = torus(24, 12);
+    Mesh t = turned(torusMeant, {5, 40, 41, 130, 231});
+    t.comment = "a torus, five faces wound wrong, their stored normals right; two other normals inverted";
+    return {
+        {"cubes-mirrored.gltf", "one cube used twice, the second under a mirror", mirroredGltf(cubes)},
+        {"torus-normals.stl", "a torus in STL: five faces wound wrong, two normals inverted",
+         toStl(t, torusMeant, {100, 400})},
+    };
 }
 
 } // namespace samples

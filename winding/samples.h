@@ -50,6 +50,22 @@ struct Sample {
 // Every sample, in the order the menus list them.
 std::vector<Sample> all();
 
+// Samples in the other formats, as the files a student would bring.
+struct FileSample {
+    const char* file; // its name, with its extension
+    const char* what;
+    std::string bytes;
+};
+// A glTF scene of two cubes, one mesh used twice: plainly, and under a node
+// that mirrors it. Each face its own colour (COLOR_0), in a data: URI.
+std::string mirroredGltf(const Mesh& closed);
+// ASCII STL, each face a fan of facets; each facet's stored normal the one
+// its face was meant to have (wound as `meant`), negated for the facets
+// numbered (from 1) in `flippedNormals`.
+std::string toStl(const Mesh& mesh, const Mesh& meant, const std::vector<int>& flippedNormals);
+// cubes-mirrored.gltf and torus-normals.stl.
+std::vector<FileSample> otherFormats();
+
 } // namespace samples
 
 #endif

@@ -120,7 +120,7 @@ bool parseSharedOption(const std::string& flag, const std::string& value, Shared
         }
     } else if (flag == "--model") {
         if (value.empty()) {
-            *why = "--model needs the name of an OBJ file";
+            *why = "--model needs the name of a model file";
         }
         o->modelPath = value;
     } else {
@@ -133,9 +133,10 @@ const char programVersion[] = QUELVOR_VERSION;
 
 const char sharedUsage[] =
     "  --size WxH                     window size in pixels, each side 1..8192 (default 400x400)\n"
-    "  --model FILE.obj               a model of your own in the box's place, centred and scaled\n"
-    "                                 to the box's size (its .mtl read from beside it); bad\n"
-    "                                 input: the file's error lines, and exit status 2\n"
+    "  --model FILE                   a model of your own in the box's place, centred and scaled\n"
+    "                                 to the box's size: OBJ (its .mtl read from beside it), glTF\n"
+    "                                 (.gltf with its buffers, or .glb) or STL; bad input: the\n"
+    "                                 file's error lines, and exit status 2\n"
     "settings (the demo's by default):\n"
     "  --culling back|front|none      faces culled (default back)\n"
     "  --front-face ccw|cw            winding of a front face (default ccw)\n"

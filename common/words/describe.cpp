@@ -129,6 +129,18 @@ FrameDescription describeModel(const FrameParams& frame, const FrameGeometry& mf
             " " + capitalised(count(mf.edgeOn, "face")) + (mf.edgeOn == 1 ? " is" : " are") + " seen edge-on.";
     }
     d.sentences += mirrorSentence(frame.settings);
+    // Faces placed by a mirroring transform of their own (a glTF node).
+    std::size_t mirroredFaces = 0;
+    for (const mesh::Element& e : frame.model->elements) {
+        mirroredFaces += !e.polyline && e.mirrored ? 1 : 0;
+    }
+    if (mirroredFaces > 0) {
+        d.sentences +=
+            " " + capitalised(count(mirroredFaces, "face")) + (mirroredFaces == 1 ? " is" : " are") +
+            (frame.settings.mirrorRule == MirrorRule::Gltf
+                 ? " under a mirroring node: their front face is reversed while they are drawn, as glTF asks."
+                 : " under a mirroring node, the rule ignored: culling keeps their other sides.");
+    }
     // The faces quelvor-winding would turn, and how many culling removes:
     // those wound against their neighbours, then those of closed parts
     // wound inward as a whole, which agree with every neighbour.
