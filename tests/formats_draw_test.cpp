@@ -110,7 +110,6 @@ std::string boxGltf(const Form& form)
                      std::to_string(linear(colour.r)) + "," + std::to_string(linear(colour.g)) + "," +
                      std::to_string(linear(colour.b)) + ",1]}}";
         std::string p;
-        std::vector<int> vertices = order;
         if (form.indexType == 0) { // the corners themselves, in order
             for (const int k : order) {
                 putF32(&p, static_cast<float>(sign * points[static_cast<std::size_t>(k)].x));

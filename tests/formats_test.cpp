@@ -61,13 +61,13 @@ std::string asciiStl(const std::vector<Tri>& tris, const std::vector<int>& again
         }
         char line[128];
         std::snprintf(line, sizeof line, "  facet normal %g %g %g", n[0], n[1], n[2]);
-        s += line + eol + "    outer loop" + eol;
+        s.append(line).append(eol).append("    outer loop").append(eol);
         for (const int k : tris[i]) {
             const auto& p = cubePoints[static_cast<std::size_t>(k)];
             std::snprintf(line, sizeof line, "      vertex %g %g %g", p[0], p[1], p[2]);
-            s += line + eol;
+            s.append(line).append(eol);
         }
-        s += "    endloop" + eol + "  endfacet" + eol;
+        s.append("    endloop").append(eol).append("  endfacet").append(eol);
     }
     return s + "endsolid cube" + eol;
 }

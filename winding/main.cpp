@@ -222,16 +222,21 @@ int main(int argc, char** argv)
         const std::size_t inSlash = input.rfind('/');
         const std::string inFolder = inSlash == std::string::npos ? std::string() : input.substr(0, inSlash + 1);
         for (const auto& [file, bytes] : fixedModel.beside) {
+            const std::string path = folder + file;
             for (const gltf::Buffer& b : read.gltf.buffers) {
-                if (!overwrite && b.source == gltf::Source::External && sameFile(inFolder + b.path, folder + file)) {
-                    refuse("--fix " + output + " would write its buffer over " + folder + file +
-                           ", which the model reads; add --overwrite to do that");
+                if (!overwrite && b.source == gltf::Source::External && sameFile(inFolder + b.path, path)) {
+                    refuse(std::string("--fix ")
+                               .append(output)
+                               .append(" would write its buffer over ")
+                               .append(path)
+                               .append(", which the model reads; add --overwrite to do that"));
                 }
             }
         }
         for (const auto& [file, bytes] : fixedModel.beside) {
-            if (!writeWhole(folder + file, bytes, &error)) {
-                refuse("cannot write " + folder + file + ": " + error);
+            const std::string path = folder + file;
+            if (!writeWhole(path, bytes, &error)) {
+                refuse(std::string("cannot write ").append(path).append(": ").append(error));
             }
         }
         if (!writeWhole(output, fixedModel.bytes, &error)) {

@@ -49,7 +49,7 @@ std::vector<obj::Diagnostic> asObj(const std::vector<mesh::Diagnostic>& found)
 
 // "(1, -0.5, 2)": a vertex by where it is, for formats that do not number
 // their vertices.
-std::string at(const obj::Vec3& p)
+std::string placeOf(const obj::Vec3& p)
 {
     char text[96];
     std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", p.x, p.y, p.z);
@@ -113,7 +113,7 @@ void readStl(std::string_view bytes, Model* out)
     m.elements.reserve(s.facets.size());
     m.faces.reserve(s.facets.size());
     obj::Findings normals;
-    for (std::uint32_t f = 0; f < s.facets.size(); ++f) {
+    for (std::size_t f = 0; f < s.facets.size(); ++f) {
         const stl::Facet& facet = s.facets[f];
         const int line = s.binary ? 0 : s.written[f].line;
         const obj::Colour colour =
@@ -141,7 +141,7 @@ void readStl(std::string_view bytes, Model* out)
         return mesh::say("facet %", {f + 1});
     };
     out->naming.vertex = [faces](std::uint32_t v) {
-        return at((*faces)[v]);
+        return placeOf((*faces)[v]);
     };
     out->naming.faceCount = [](std::uint32_t c) {
         return mesh::say(c == 1 ? "% facet" : "% facets", {c});
@@ -262,7 +262,7 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
         return names->shared[g.use] ? text + mesh::say(" (as node % uses it)", {names->node[g.use]}) : text;
     };
     out->naming.vertex = [names](std::uint32_t v) {
-        return at(names->positions[v]);
+        return placeOf(names->positions[v]);
     };
     out->naming.faceCount = [](std::uint32_t c) {
         return mesh::say(c == 1 ? "% triangle" : "% triangles", {c});
