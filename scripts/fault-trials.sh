@@ -36,6 +36,9 @@ sides='Renderers/RendererSweep.ColouredBySides*/Fixed'
 shader_sides='Renderers/RendererSweep.ColouredBySides*/Shader'
 # A filter may name another test program of build/tests first: PROGRAM:FILTER.
 winding='model_tests:Winding*.*'
+mirror='Renderers/RendererSweep.TheMirroredBox*/Fixed'
+shader_mirror='Renderers/RendererSweep.TheMirroredBox*/Shader'
+formats='FormatsDraw.*'
 
 # name | file | sed expression | sweep
 faults=(
@@ -58,7 +61,7 @@ faults=(
   "shaders: the front face's triangles wound the other way|shader/box_renderer.cpp|s/front = {s\[0\], s\[1\], s\[3\], s\[2\]};/front = {s[2], s[3], s[1], s[0]};/|$shader"
   "shaders: the extents of a square window at every shape|common/scene/view.cpp|s/orthoMatrix(orthoView(f.width, f.height))/orthoMatrix(orthoView(f.width, f.width))/|$shader"
   "shaders: culling front culls the back|shader/box_renderer.cpp|s/GL_BACK : GL_FRONT/GL_BACK : GL_BACK/|$shader_settings"
-  "layers: the normal arrows along the back side|common/layers/layer_faces.cpp|s/const float sign = ccwIsFront ? 1.0f : -1.0f;/const float sign = ccwIsFront ? -1.0f : 1.0f;/|$layers"
+  "layers: the normal arrows along the back side|common/layers/layer_faces.cpp|s/const double sign = frontNormalSign(frame.settings, false);/const double sign = -frontNormalSign(frame.settings, false);/|$layers"
   "layers: a face culled under back culling reported as drawn|common/frame/frame_geometry.cpp|s/\&\& cullingRemoves(frame.settings.culling, face.frontShown);/\&\& frame.settings.culling != Culling::Back \&\& cullingRemoves(frame.settings.culling, face.frontShown);/|$layers"
   "perspective: the eye at 45 instead of 40|common/scene/view.h|s/eyeDistance = 40;/eyeDistance = 45;/|$perspective"
   "perspective: reversed depth left the nearer-wins order|fixed/fixed_frame.cpp|s/glMultMatrixd(flipZ);/glLoadIdentity();/|$perspective"
@@ -78,8 +81,11 @@ faults=(
   "wound-wrong layer: the faces kept hatched instead of those to turn|common/layers/layer_wound_wrong.cpp|s/if (m.turn\[k++\] \&\& !face.edgeOn)/if (!m.turn[k++] \&\& !face.edgeOn)/|$model_layers"
   "wound-wrong layer: a seam drawn from its first end to the next point written|common/layers/layer_wound_wrong.cpp|s/draw.band(onScreen\[a\], onScreen\[b\], seamWidth, red);/draw.band(onScreen[a], onScreen[std::min(a + 1, static_cast<std::uint32_t>(onScreen.size() - 1))], seamWidth, red);/|$model_layers"
   "wound-wrong layer: the face of the line after the one picked outlined|common/layers/layer_wound_wrong.cpp|s/e.line != frame.pickedLine) {/e.line != frame.pickedLine + 1) {/|$model_layers"
-  "model layers: the arrows out of the counter-clockwise side under either front face|common/layers/layer_model.cpp|s/const double sign = ccwIsFront ? 1 : -1;/const double sign = 1;/|$model_layers"
+  "model layers: the arrows out of the counter-clockwise side under either front face|common/layers/layer_model.cpp|s/const double sign = frontNormalSign(frame.settings, e.mirrored);/const double sign = 1;/|$model_layers"
   "outside view: a model's culled faces filled and its drawn ones outlined|common/layers/layer_outside.cpp|s/model->faces\[k++\].culled}/!model->faces[k++].culled}/|$model_layers"
+  "mirror: the front face not reversed under glTF's rule|fixed/fixed_frame.cpp|s/if (ccwShowsFront(s, s.mirror != Mirror::None) != ccwShowsFront(demo, false)) {/if (ccwShowsFront(s, false) != ccwShowsFront(demo, false)) {/|$mirror"
+  "shaders, mirror: the front face not reversed under glTF's rule|shader/box_renderer.cpp|s/glFrontFace(ccwShowsFront(f.settings, f.settings.mirror != Mirror::None) ? GL_CCW : GL_CW);/glFrontFace(f.settings.frontFace == FrontFace::Ccw ? GL_CCW : GL_CW);/|$shader_mirror"
+  "glTF: a mirroring node's triangles drawn without the front face reversed|common/mesh/formats.cpp|s/        e.mirrored = true;/        e.mirrored = false;/|$formats"
   "layers, perspective: the view-direction test's marks on the next face|common/layers/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
 )
 
