@@ -5,8 +5,13 @@
 // runs it, from start to exit. Then the time to read models that name many
 // materials: distinct names in usemtl, and mtllib lines naming one library
 // again and again (a cost that grows faster than the file shows here as a
-// time that grows more than ten times from one row to the next). Prints
-// tables; asserts nothing.
+// time that grows more than ten times from one row to the next). Then one
+// torus of 1,000,000 triangles (one in a thousand turned) as binary STL,
+// .glb and OBJ: `quelvor-winding --fix` on each beside Debian's admesh
+// checking and fixing the STL's facet directions (when it is installed),
+// with how many facets each turned; and which facets admesh and
+// quelvor-winding turn in a few small STL files. Prints tables; asserts
+// nothing.
 //
 //   winding-bench PATH/TO/quelvor-winding [FOLDER]
 //   winding-bench --write TRIANGLES FILE.obj   (the torus of about that many
@@ -16,10 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -116,6 +123,255 @@ void materialTable(bool brief)
     }
 }
 
+// A process run as a user runs it, stdout kept: its wall time, peak
+// resident memory and exit status.
+struct Run {
+    double seconds = 0, peakMiB = 0;
+    int status = -1;
+    std::string out;
+};
+
+Run run(const std::vector<std::string>& args)
+{
+    Run r;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return r;
+    }
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        r.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    r.seconds = seconds(start);
+    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void putU32(std::string* s, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) {
+        *s += static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+}
+
+void putF32(std::string* s, double v)
+{
+    const auto f = static_cast<float>(v);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    putU32(s, bits);
+}
+
+// Triangles of a mesh (its faces as fans), corners from 0.
+std::vector<std::array<int, 3>> trianglesOf(const samples::Mesh& m)
+{
+    std::vector<std::array<int, 3>> out;
+    for (const std::vector<int>& f : m.faces) {
+        for (std::size_t k = 1; k + 1 < f.size(); ++k) {
+            out.push_back({f[0] - 1, f[k] - 1, f[k + 1] - 1});
+        }
+    }
+    return out;
+}
+
+// Binary STL, each facet's stored normal the one its winding gives.
+std::string binaryStl(const samples::Mesh& m)
+{
+    const auto tris = trianglesOf(m);
+    std::string s(80, ' ');
+    putU32(&s, static_cast<std::uint32_t>(tris.size()));
+    for (const auto& t : tris) {
+        const auto& a = m.vertices[static_cast<std::size_t>(t[0])];
+        const auto& b = m.vertices[static_cast<std::size_t>(t[1])];
+        const auto& c = m.vertices[static_cast<std::size_t>(t[2])];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& v : n) {
+            putF32(&s, length > 0 ? v / length : 0);
+        }
+        for (const int k : t) {
+            for (const double v : m.vertices[static_cast<std::size_t>(k)]) {
+                putF32(&s, v);
+            }
+        }
+        s += std::string(2, '\0');
+    }
+    return s;
+}
+
+// A .glb of one mesh: float positions, unsigned int indices.
+std::string glb(const samples::Mesh& m)
+{
+    std::string bin;
+    for (const auto& v : m.vertices) {
+        for (const double c : v) {
+            putF32(&bin, c);
+        }
+    }
+    const std::size_t positions = bin.size();
+    const auto tris = trianglesOf(m);
+    for (const auto& t : tris) {
+        for (const int k : t) {
+            putU32(&bin, static_cast<std::uint32_t>(k));
+        }
+    }
+    std::string json =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+        "\"buffers\":[{\"byteLength\":" +
+        std::to_string(bin.size()) + "}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":" + std::to_string(positions) +
+        "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions) +
+        ",\"byteLength\":" + std::to_string(bin.size() - positions) +
+        "}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(m.vertices.size()) +
+        ",\"type\":\"VEC3\"},{\"bufferView\":1,\"componentType\":5125,\"count\":" + std::to_string(3 * tris.size()) +
+        ",\"type\":\"SCALAR\"}]}";
+    return samples::glb(json, bin);
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Which facets of a binary STL another one has the other way round: their
+// corners run the other way about the same place.
+std::vector<int> reversedFacets(const std::string& before, const std::string& after)
+{
+    std::vector<int> out;
+    const auto facetNormal = [](const std::string& s, std::size_t i) {
+        float v[9];
+        std::memcpy(v, s.data() + 84 + 50 * i + 12, sizeof v);
+        const double u[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]}, w[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+        return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    };
+    const std::size_t n =
+        std::min(before.size(), after.size()) < 84 ? 0 : (std::min(before.size(), after.size()) - 84) / 50;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = facetNormal(before, i), b = facetNormal(after, i);
+        if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < 0) {
+            out.push_back(static_cast<int>(i + 1));
+        }
+    }
+    return out;
+}
+
+std::string listed(const std::vector<int>& facets)
+{
+    std::string text;
+    for (std::size_t i = 0; i < facets.size() && i < 12; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(facets[i]);
+    }
+    return facets.empty() ? "none" : facets.size() > 12 ? text + ",..." : text;
+}
+
+// The same torus in three formats, quelvor-winding beside admesh.
+void formatTable(const std::string& tool, const std::string& folder, bool brief)
+{
+    samples::Mesh torus = samples::torus(brief ? 100 : 1000, 500);
+    std::vector<std::vector<int>> triangles;
+    for (const std::vector<int>& q : torus.faces) {
+        triangles.push_back({q[0], q[1], q[2]});
+        triangles.push_back({q[0], q[2], q[3]});
+    }
+    torus.faces = std::move(triangles);
+    // (From the 500th: admesh takes a part's side from its first facet.)
+    std::vector<int> turn;
+    for (int f = 500; f <= static_cast<int>(torus.faces.size()); f += 1000) {
+        turn.push_back(f);
+    }
+    const samples::Mesh m = samples::turned(torus, turn);
+    const std::string stl = folder + "/formats-bench.stl", glbPath = folder + "/formats-bench.glb",
+                      objPath = folder + "/formats-bench.obj";
+    std::ofstream(stl, std::ios::binary) << binaryStl(m);
+    std::ofstream(glbPath, std::ios::binary) << glb(m);
+    std::ofstream(objPath, std::ios::binary) << samples::toObj(m);
+    std::printf("\nthe same torus of %zu triangles, %zu turned, fixed:\n", m.faces.size(), turn.size());
+    std::printf("%-48s %9s %10s %12s %8s %10s\n", "", "MiB", "time (s)", "peak (MiB)", "status", "turned");
+    const auto row = [](const char* what, const std::string& file, const Run& r, const std::string& turned) {
+        std::printf("%-48s %9.1f %10.3f %12.1f %8d %10s\n", what, static_cast<double>(readAll(file).size()) / (1 << 20),
+                    r.seconds, r.peakMiB, r.status, turned.c_str());
+        std::fflush(stdout);
+    };
+    const std::string fixedStl = folder + "/formats-bench-fixed.stl";
+    Run r = run({tool, stl, "--fix", fixedStl});
+    const std::string original = readAll(stl);
+    row("quelvor-winding --fix, binary STL", stl, r,
+        std::to_string(reversedFacets(original, readAll(fixedStl)).size()));
+    r = run({tool, glbPath, "--fix", folder + "/formats-bench-fixed.glb"});
+    row("quelvor-winding --fix, .glb", glbPath, r, "");
+    r = run({tool, objPath, "--fix", folder + "/formats-bench-fixed.obj"});
+    row("quelvor-winding --fix, OBJ", objPath, r, "");
+    const std::string admeshOut = folder + "/formats-bench-admesh.stl";
+    r = run({"admesh", "--exact", "--normal-directions", "--write-binary-stl=" + admeshOut, stl});
+    if (r.status == 127) {
+        std::printf("(admesh is not installed: apt-get install admesh to measure against it)\n");
+    } else {
+        row("admesh --exact --normal-directions, binary STL", stl, r,
+            std::to_string(reversedFacets(original, readAll(admeshOut)).size()));
+    }
+    for (const char* f : {"formats-bench.stl", "formats-bench.glb", "formats-bench.obj", "formats-bench-fixed.stl",
+                          "formats-bench-fixed.glb", "formats-bench-fixed.obj", "formats-bench-admesh.stl"}) {
+        std::remove((folder + "/" + f).c_str());
+    }
+    if (r.status == 127) {
+        return;
+    }
+    // Which facets each turns in small files: a cube split wrong, the same
+    // cube wound inward as a whole, and the torus with five quads turned.
+    samples::Mesh inward = samples::splitWrong(samples::cube());
+    std::vector<int> all;
+    for (int f = 1; f <= static_cast<int>(inward.faces.size()); ++f) {
+        all.push_back(f);
+    }
+    const struct {
+        const char* what;
+        samples::Mesh mesh;
+    } small[] = {
+        {"cube split wrong (12 facets)", samples::splitWrong(samples::cube())},
+        {"cube wound inward (12 facets)", samples::turned(samples::splitWrong(samples::cube()), {1, 3, 5, 7, 9, 11})},
+        {"torus, 5 quads turned (576 facets)", samples::turned(samples::torus(24, 12), {5, 40, 41, 130, 231})},
+        {"torus, its first quad turned (576 facets)", samples::turned(samples::torus(24, 12), {1})},
+    };
+    std::printf("\nfacets turned:\n");
+    for (const auto& c : small) {
+        const std::string in = folder + "/small.stl", ours = folder + "/small-ours.stl",
+                          theirs = folder + "/small-admesh.stl";
+        std::ofstream(in, std::ios::binary) << binaryStl(c.mesh);
+        run({tool, in, "--fix", ours});
+        run({"admesh", "--exact", "--normal-directions", "--write-binary-stl=" + theirs, in});
+        const std::string before = readAll(in);
+        const std::vector<int> a = reversedFacets(before, readAll(ours)), b = reversedFacets(before, readAll(theirs));
+        std::printf("  %s\n    quelvor-winding: %zu (%s)\n    admesh:          %zu (%s)\n", c.what, a.size(),
+                    listed(a).c_str(), b.size(), listed(b).c_str());
+        for (const std::string& f : {in, ours, theirs}) {
+            std::remove(f.c_str());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,5 +439,6 @@ int main(int argc, char** argv)
         std::remove(out.c_str());
     }
     materialTable(brief);
+    formatTable(tool, folder, brief);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "frame_check.h"
 #include "frame_model.h"
 #include "offscreen.h"
+#include "samples.h"
 
 namespace {
 
@@ -183,15 +184,7 @@ std::string boxGltf(const Form& form)
     if (!form.glb) {
         return json;
     }
-    json.resize((json.size() + 3) / 4 * 4, ' ');
-    std::string out = "glTF";
-    putU32(&out, 2);
-    putU32(&out, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
-    putU32(&out, static_cast<std::uint32_t>(json.size()));
-    out += "JSON" + json;
-    putU32(&out, static_cast<std::uint32_t>(bin.size()));
-    out += std::string("BIN\0", 4) + bin;
-    return out;
+    return samples::glb(json, bin);
 }
 
 mesh::Mesh readModel(const std::string& bytes, const std::string& name)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats.h"
+#include "samples.h"
 
 namespace {
 
@@ -331,17 +332,7 @@ Gltf meshesGltf(const std::vector<std::vector<Tri>>& meshes, const std::string& 
         out.bin = container == Container::External ? buffer : "";
         return out;
     }
-    std::string j = json;
-    j.resize((j.size() + 3) / 4 * 4, ' ');
-    std::string b = buffer;
-    b.resize((b.size() + 3) / 4 * 4, '\0');
-    out.file = "glTF";
-    put32(&out.file, 2);
-    put32(&out.file, static_cast<std::uint32_t>(12 + 8 + j.size() + 8 + b.size()));
-    put32(&out.file, static_cast<std::uint32_t>(j.size()));
-    out.file += "JSON" + j;
-    put32(&out.file, static_cast<std::uint32_t>(b.size()));
-    out.file += std::string("BIN\0", 4) + b;
+    out.file = samples::glb(json, buffer);
     return out;
 }
 
@@ -483,4 +474,69 @@ TEST(FormatsTest, TheFormatIsTheNamesOrElseTheBytes)
     for (const auto& c : cases) {
         EXPECT_EQ(formats::formatOf(c.name, c.bytes), c.format) << c.name;
     }
+}
+
+// A small file whose nodes use one mesh many times asks for a copy of its
+// vertices for each use: counted before anything is made, and refused past
+// the most a scene may draw (here 2,000 uses of 60,000 vertices stored
+// nowhere, in 31 KB).
+TEST(FormatsTest, AGltfSceneThatWouldDrawTooMuchIsRefusedBeforeAnythingIsMade)
+{
+    std::string nodes, roots;
+    for (int i = 0; i < 2000; ++i) {
+        nodes += std::string(i == 0 ? "" : ",") + "{\"mesh\":0}";
+        roots += (i == 0 ? "" : ",") + std::to_string(i);
+    }
+    const std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + roots +
+                             "]}],\"nodes\":[" + nodes +
+                             "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+                             "\"accessors\":[{\"componentType\":5126,\"count\":60000,\"type\":\"VEC3\"}]}";
+    const formats::Model m = formats::read(json, "many.gltf", {});
+    EXPECT_FALSE(m.model.ok);
+    ASSERT_FALSE(m.model.diagnostics.empty());
+    EXPECT_EQ(obj::format("many.gltf", m.model.diagnostics.back()),
+              "many.gltf: error: its scene draws 240000000 vertices and corners, its meshes' uses counted each: more "
+              "than 100000000 (a mesh used by many nodes is drawn once for each)");
+    EXPECT_TRUE(m.model.positions.empty());
+}
+
+// Two primitives that read the same indices: a triangle to turn in one is
+// turned in the other too, so it is turned once where both are to be
+// turned, and the fix is refused where the other keeps it.
+TEST(FormatsTest, IndicesThatTwoPrimitivesReadAreTurnedOnlyWhereBothAgree)
+{
+    // Meshes 0 and 2 read the same index accessor.
+    const auto withSharedMesh = [](const Gltf& g) {
+        std::string json = g.file;
+        const std::size_t end = json.find("],\n\"buffers\"");
+        json.insert(end, ",\n{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}");
+        return json;
+    };
+    const std::vector<Tri> all = cubeTriangles();
+    // Both wound wrong at triangle 3, each a closed cube of its own.
+    const std::string both = withSharedMesh(
+        meshesGltf({turnedAt(all, {3}), all}, "{\"mesh\":0},{\"mesh\":2,\"translation\":[5,0,0]}", Container::DataUri));
+    Checked c = check(both, "shared.gltf");
+    EXPECT_EQ(c.analysis.toTurn, 2u) << ::testing::PrintToString(c.lines);
+    formats::Fixed f = formats::fixed(c.model, both, c.analysis.turn, "fixed.gltf");
+    ASSERT_TRUE(f.ok) << f.why;
+    EXPECT_EQ(check(f.bytes, "fixed.gltf").analysis.toTurn, 0u) << "turned twice, or not at all";
+
+    // The cube's top closes the rest in mesh 0's use (to be turned) and lies
+    // alone in mesh 2's (kept): the bytes they share cannot be both.
+    std::vector<Tri> rest;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i != 6 && i != 7) {
+            rest.push_back(all[i]);
+        }
+    }
+    const std::string split = withSharedMesh(
+        meshesGltf({turnedAt({all[6], all[7]}, {0, 1}), rest},
+                   "{\"mesh\":0},{\"mesh\":1},{\"mesh\":2,\"translation\":[5,0,0]}", Container::DataUri));
+    c = check(split, "shared.gltf");
+    EXPECT_EQ(c.analysis.toTurn, 2u) << ::testing::PrintToString(c.lines);
+    f = formats::fixed(c.model, split, c.analysis.turn, "fixed.gltf");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.why, "mesh 0 primitive 0 triangle 0 is to be turned, but its bytes are also mesh 2 primitive 0 "
+                     "triangle 0, which is not: nothing is written");
 }

@@ -369,6 +369,20 @@ std::string toStl(const Mesh& mesh, const Mesh& meant, const std::vector<int>& f
     return out + "endsolid\n";
 }
 
+std::string glb(std::string json, std::string bin)
+{
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string out = "glTF";
+    putLe(&out, 2, 4);
+    putLe(&out, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()), 4);
+    putLe(&out, static_cast<std::uint32_t>(json.size()), 4);
+    out += "JSON" + json;
+    putLe(&out, static_cast<std::uint32_t>(bin.size()), 4);
+    out += std::string("BIN\0", 4) + bin;
+    return out;
+}
+
 std::vector<FileSample> otherFormats()
 {
     Mesh cubes = cube();

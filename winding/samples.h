@@ -63,6 +63,9 @@ std::string mirroredGltf(const Mesh& closed);
 // its face was meant to have (wound as `meant`), negated for the facets
 // numbered (from 1) in `flippedNormals`.
 std::string toStl(const Mesh& mesh, const Mesh& meant, const std::vector<int>& flippedNormals);
+// A .glb holding `json` and `bin`, each padded to four bytes as the
+// container asks (the JSON with spaces, the buffer with zeros).
+std::string glb(std::string json, std::string bin);
 // cubes-mirrored.gltf and torus-normals.stl.
 std::vector<FileSample> otherFormats();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <utility>
 
 namespace formats {
@@ -91,24 +92,42 @@ void readStl(std::string_view bytes, Model* out)
     if (!s.ok) {
         return;
     }
-    // Welded by exact position: each place once, in the order first met.
+    // Welded by exact position (0 and -0 alike): each place once, in the
+    // order first met, found through a table of the places' bits.
     const std::size_t n = s.facets.size() * 3;
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    const auto vertex = [&](std::uint32_t i) -> const stl::Float3& {
-        return s.facets[i / 3].vertex[i % 3];
+    const auto bits = [](float f) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &f, 4);
+        return b == 0x80000000u ? 0u : b;
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return vertex(a) < vertex(b); });
-    std::vector<std::uint32_t> place(n);
+    std::size_t capacity = 16;
+    while (capacity < n) {
+        capacity *= 2; // at most half full: a mesh's corners share places
+    }
+    constexpr std::uint32_t empty = UINT32_MAX;
+    std::vector<std::uint32_t> table(capacity, empty);
+    std::vector<std::array<std::uint32_t, 3>> placeBits;
+    placeBits.reserve(n / 4 + 1);
     m.positions.reserve(n / 4 + 1);
+    std::vector<std::uint32_t> place(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || vertex(order[i - 1]) != vertex(order[i])) {
-            const stl::Float3& v = vertex(order[i]);
+        const stl::Float3& v = s.facets[i / 3].vertex[i % 3];
+        const std::array<std::uint32_t, 3> key = {bits(v[0]), bits(v[1]), bits(v[2])};
+        std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
+        h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ key[2]) * 0x165667B19E3779F9ull;
+        std::size_t slot = static_cast<std::size_t>(h >> 32) & (capacity - 1);
+        while (table[slot] != empty && placeBits[table[slot]] != key) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (table[slot] == empty) {
+            table[slot] = static_cast<std::uint32_t>(m.positions.size());
+            placeBits.push_back(key);
             m.positions.push_back({v[0], v[1], v[2]});
         }
-        place[order[i]] = static_cast<std::uint32_t>(m.positions.size() - 1);
+        place[i] = table[slot];
     }
+    std::vector<std::uint32_t>().swap(table);
     m.corners.reserve(n);
     m.elements.reserve(s.facets.size());
     m.faces.reserve(s.facets.size());
@@ -177,6 +196,24 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
     std::vector<std::uint32_t> usesOfMesh(a.meshes.size(), 0);
     for (const gltf::Use& u : a.uses) {
         ++usesOfMesh[u.mesh];
+    }
+    // Every use of a mesh is drawn with its own copy of its vertices: a
+    // small file whose nodes use one large mesh many times could ask for
+    // more than any machine holds. Counted before anything is made.
+    std::uint64_t drawn = 0;
+    for (const gltf::Use& u : a.uses) {
+        const gltf::Mesh& mesh = a.meshes[u.mesh];
+        for (std::uint32_t pi = mesh.first; pi < mesh.first + mesh.count; ++pi) {
+            const gltf::Primitive& p = a.primitives[pi];
+            drawn += p.positions < 0 ? 0 : std::uint64_t{p.vertices} + p.slots;
+        }
+    }
+    if (drawn > largestScene) {
+        m.diagnostics.push_back({0, true,
+                                 mesh::say("its scene draws % vertices and corners, its meshes' uses counted each: "
+                                           "more than % (a mesh used by many nodes is drawn once for each)",
+                                           {drawn, largestScene})});
+        return;
     }
     for (std::uint32_t ui = 0; ui < a.uses.size(); ++ui) {
         const gltf::Use& u = a.uses[ui];
@@ -414,7 +451,27 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
             std::swap(data[x.buffer][x.offset + k], data[y.buffer][y.offset + k]);
         }
     };
-    std::vector<bool> done;
+    // A triangle's bytes are its indices (or, unindexed, its records), which
+    // another primitive may read too: the triangles to turn by the accessor
+    // their bytes are in, and the primitives that read each accessor.
+    const auto keyOf = [&](const gltf::Primitive& p) {
+        return p.indexAccessor >= 0 ? p.indexAccessor : p.positionAccessor;
+    };
+    std::vector<std::vector<std::uint32_t>> readers(a.accessors.size());
+    for (std::uint32_t pi = 0; pi < a.primitives.size(); ++pi) {
+        const std::int32_t key = keyOf(a.primitives[pi]);
+        if (key >= 0) {
+            readers[static_cast<std::size_t>(key)].push_back(pi);
+        }
+    }
+    std::set<std::pair<std::uint32_t, std::uint32_t>> turnedTriangles; // primitive, triangle
+    for (std::size_t f = 0; f < turn.size() && f < m.gltfFaces.size(); ++f) {
+        if (turn[f]) {
+            turnedTriangles.insert({m.gltfFaces[f].primitive, m.gltfFaces[f].triangle});
+        }
+    }
+    std::set<std::pair<std::uint32_t, std::uint32_t>> done;   // primitive, triangle
+    std::set<std::pair<std::int32_t, std::uint32_t>> swapped; // accessor, triangle
     for (std::size_t f = 0; f < turn.size() && f < m.gltfFaces.size(); ++f) {
         if (!turn[f]) {
             continue;
@@ -427,14 +484,22 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
                                 {p.mesh, p.number, g.triangle, modeName(p.mode)});
             return out;
         }
-        // Each triangle once, however many nodes use its mesh.
+        // Each triangle's bytes once, however many nodes use its mesh and
+        // however many primitives read them; refused where one of those
+        // primitives keeps the triangle as it is.
         const std::uint64_t slotA = 3ull * g.triangle, slotB = slotA + 1;
-        bool seen = false;
-        for (std::size_t k = 0; k < f && !seen; ++k) {
-            seen = turn[k] && m.gltfFaces[k].primitive == g.primitive && m.gltfFaces[k].triangle == g.triangle;
-        }
-        if (seen) {
+        const std::int32_t key = keyOf(p);
+        if (!done.insert({g.primitive, g.triangle}).second) {
             continue;
+        }
+        for (const std::uint32_t other : readers[static_cast<std::size_t>(key)]) {
+            if (turnedTriangles.count({other, g.triangle}) == 0) {
+                const gltf::Primitive& q = a.primitives[other];
+                out.why = mesh::say("mesh % primitive % triangle % is to be turned, but its bytes are also mesh % "
+                                    "primitive % triangle %, which is not: nothing is written",
+                                    {p.mesh, p.number, g.triangle, q.mesh, q.number, g.triangle});
+                return out;
+            }
         }
         // Indexed: its first two indices swap. Unindexed: its first two
         // vertices' records, in every attribute.
@@ -445,6 +510,9 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
             accessors.assign(p.vertexAccessors.begin(), p.vertexAccessors.end());
         }
         for (const std::int32_t ai : accessors) {
+            if (!swapped.insert({ai, g.triangle}).second) {
+                continue; // read by another primitive, whose turn swapped it
+            }
             const gltf::Layout& l = a.accessors[static_cast<std::size_t>(ai)];
             const gltf::Location x = gltf::locate(a, l, slotA), y = gltf::locate(a, l, slotB);
             if (!x.stored && !y.stored) {

@@ -54,6 +54,11 @@ struct GltfFace {
     std::uint32_t use = 0, primitive = 0, triangle = 0;
 };
 
+// The most a glTF scene may draw, its vertices and corners counted for each
+// use of a mesh (some thirty million triangles, as much as the largest OBJ
+// file read holds): more is refused.
+constexpr std::uint64_t largestScene = 100000000;
+
 struct Model {
     Format format = Format::Obj;
     obj::Model model; // its faces as judged (glTF: a mirrored use's reversed)

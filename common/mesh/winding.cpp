@@ -1,6 +1,7 @@
 #include "winding.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -45,6 +46,41 @@ std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
         id[order[i]] = (i > 0 && !less(order[i - 1], order[i])) ? id[order[i - 1]] : order[i];
     }
     return id;
+}
+
+// The uses in the order of their edges' ends (lo, then hi), and for one
+// edge in the order of their faces: a radix sort on lo and hi, 11 bits a
+// pass, stable, so that the faces (pushed in order) stay in order.
+void sortByEdge(std::vector<EdgeUse>* uses)
+{
+    std::vector<EdgeUse> other(uses->size());
+    std::vector<EdgeUse>* from = uses;
+    std::vector<EdgeUse>* to = &other;
+    std::uint32_t highest = 0;
+    for (const EdgeUse& u : *uses) {
+        highest = std::max(highest, u.hi); // hi >= lo
+    }
+    for (const bool byLo : {false, true}) {
+        for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += 11) {
+            std::array<std::size_t, 2049> start{};
+            const auto digit = [&](const EdgeUse& u) {
+                return ((byLo ? u.lo : u.hi) >> shift) & 2047u;
+            };
+            for (const EdgeUse& u : *from) {
+                ++start[digit(u) + 1];
+            }
+            for (std::size_t d = 1; d < start.size(); ++d) {
+                start[d] += start[d - 1];
+            }
+            for (const EdgeUse& u : *from) {
+                (*to)[start[digit(u)]++] = u;
+            }
+            std::swap(from, to);
+        }
+    }
+    if (from != uses) {
+        *uses = std::move(*from);
+    }
 }
 
 // The names a finding gives: OBJ's own, unless the naming says otherwise.
@@ -114,9 +150,7 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             open[f] = true;
         }
     }
-    std::sort(uses.begin(), uses.end(), [](const EdgeUse& a, const EdgeUse& b) {
-        return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.face < b.face;
-    });
+    sortByEdge(&uses);
 
     // Neighbours across the edges that exactly two faces use, as lists per
     // face (counted first, then filled).
