@@ -26,7 +26,7 @@ cd "$(dirname "$0")" || exit 1
 . scripts/common.sh
 
 if [ -z "${QUELVOR_BENCH_INNER:-}" ]; then
-  need_packages "the benchmark" $BUILD_PACKAGES libbenchmark-dev xvfb xauth x11-utils || exit 1
+  need_packages "the benchmark" $BUILD_PACKAGES libbenchmark-dev xvfb xauth x11-utils admesh || exit 1
   if ! build_preset bench; then
     echo "bench.sh: the build failed (see the compiler's messages above)" >&2
     exit 1

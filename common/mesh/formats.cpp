@@ -215,6 +215,15 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
                                            {drawn, largestScene})});
         return;
     }
+    // A colour for each corner only where some vertex has a colour of its
+    // own (COLOR_0); else each face's and line's colour is all there is.
+    bool perCorner = false;
+    for (const gltf::Use& u : a.uses) {
+        const gltf::Mesh& mesh = a.meshes[u.mesh];
+        for (std::uint32_t pi = mesh.first; pi < mesh.first + mesh.count; ++pi) {
+            perCorner = perCorner || (a.primitives[pi].positions >= 0 && a.primitives[pi].colours >= 0);
+        }
+    }
     for (std::uint32_t ui = 0; ui < a.uses.size(); ++ui) {
         const gltf::Use& u = a.uses[ui];
         const gltf::Mesh& mesh = a.meshes[u.mesh];
@@ -238,20 +247,25 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
             };
             const int line = a.binary ? 0 : p.line;
             const bool mirrored = u.sign() < 0;
-            for (const gltf::Triangle& tri : gltf::triangles(a, p)) {
+            const std::uint32_t count = gltf::triangleCount(p.mode, p.slots);
+            for (std::uint32_t number = 0; number < count; ++number) {
+                const std::array<std::uint32_t, 3> slots = gltf::triangleSlots(p.mode, number);
+                std::array<std::uint32_t, 3> v{};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    v[k] = gltf::vertexAt(a, p, slots[k]);
+                }
                 // A mirrored use's front faces are its clockwise ones: judged
                 // with two corners swapped.
-                std::array<std::uint32_t, 3> c = {base + tri.vertex[0], base + tri.vertex[1], base + tri.vertex[2]};
-                std::array<std::uint32_t, 3> v = tri.vertex;
                 if (mirrored) {
-                    std::swap(c[0], c[1]);
                     std::swap(v[0], v[1]);
                 }
-                addTriangle(&m, c, colourOf(v[2]), line);
+                addTriangle(&m, {base + v[0], base + v[1], base + v[2]}, colourOf(v[2]), line);
                 out->mirrored.push_back(mirrored);
-                out->gltfFaces.push_back({ui, pi, tri.number});
-                for (const std::uint32_t k : v) {
-                    out->cornerColours.push_back(colourOf(k));
+                out->gltfFaces.push_back({ui, pi, number});
+                if (perCorner) {
+                    for (const std::uint32_t k : v) {
+                        out->cornerColours.push_back(colourOf(k));
+                    }
                 }
             }
             const std::uint32_t segments = gltf::segmentCount(p.mode, p.slots);
@@ -265,9 +279,11 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
                 for (const std::uint32_t slot : slots) {
                     const std::uint32_t vertex = gltf::vertexAt(a, p, slot);
                     m.corners.push_back(base + vertex);
-                    out->cornerColours.push_back(colourOf(vertex));
+                    if (perCorner) {
+                        out->cornerColours.push_back(colourOf(vertex));
+                    }
                 }
-                e.colour = out->cornerColours.back();
+                e.colour = colourOf(gltf::vertexAt(a, p, slots[1]));
                 e.hasMaterial = true;
                 m.elements.push_back(e);
             }
