@@ -540,3 +540,24 @@ TEST(FormatsTest, IndicesThatTwoPrimitivesReadAreTurnedOnlyWhereBothAgree)
     EXPECT_EQ(f.why, "mesh 0 primitive 0 triangle 0 is to be turned, but its bytes are also mesh 2 primitive 0 "
                      "triangle 0, which is not: nothing is written");
 }
+
+// A scene that draws nothing is refused, as an OBJ file without a face is:
+// no mesh at all, or a mesh of points only (left out with a warning).
+TEST(FormatsTest, AGltfSceneThatDrawsNothingIsRefused)
+{
+    const struct {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {"{\"asset\":{\"version\":\"2.0\"}}", "m.gltf: error: its scene has no mesh: there is nothing to draw"},
+        {"{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
+         "{\"POSITION\":0},\"mode\":0}]}],\"accessors\":[{\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}]}",
+         "m.gltf: error: its scene's meshes have no triangles or lines with positions: there is nothing to draw"},
+    };
+    for (const auto& c : cases) {
+        const formats::Model m = formats::read(c.json, "m.gltf", {});
+        EXPECT_FALSE(m.model.ok) << c.json;
+        ASSERT_FALSE(m.model.diagnostics.empty());
+        EXPECT_EQ(obj::format("m.gltf", m.model.diagnostics.back()), c.error);
+    }
+}

@@ -101,8 +101,8 @@ void readStl(std::string_view bytes, Model* out)
         return b == 0x80000000u ? 0u : b;
     };
     std::size_t capacity = 16;
-    while (capacity < n) {
-        capacity *= 2; // at most half full: a mesh's corners share places
+    while (capacity < 2 * n) {
+        capacity *= 2; // at most half full, even where no two corners share a place
     }
     constexpr std::uint32_t empty = UINT32_MAX;
     std::vector<std::uint32_t> table(capacity, empty);
@@ -288,6 +288,13 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
                 m.elements.push_back(e);
             }
         }
+    }
+    if (m.elements.empty()) {
+        m.diagnostics.push_back({0, true,
+                                 a.uses.empty() ? "its scene has no mesh: there is nothing to draw"
+                                                : "its scene's meshes have no triangles or lines with positions: "
+                                                  "there is nothing to draw"});
+        return;
     }
     m.ok = true;
     // The names, kept apart from the model so that they outlive its moves.
