@@ -146,6 +146,7 @@ Run run(const std::vector<std::string>& args)
         close(pipeFds[0]);
         close(pipeFds[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
@@ -206,9 +207,9 @@ std::string binaryStl(const samples::Mesh& m)
         const auto& b = m.vertices[static_cast<std::size_t>(t[1])];
         const auto& c = m.vertices[static_cast<std::size_t>(t[2])];
         const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (double& v : n) {
+        for (const double v : n) {
             putF32(&s, length > 0 ? v / length : 0);
         }
         for (const int k : t) {

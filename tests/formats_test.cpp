@@ -139,15 +139,15 @@ bool anyBegins(const std::vector<std::string>& lines, const std::string& start)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
-// The lines of a text (its endings dropped).
-std::vector<std::string> linesOf(const std::string& text)
+// The lines of a text, each ended by `eol` (dropped).
+std::vector<std::string> linesOf(const std::string& text, const std::string& eol)
 {
     std::vector<std::string> out;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
+        const std::size_t end = text.find(eol, at);
         out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
+        at = end == std::string::npos ? text.size() : end + eol.size();
     }
     return out;
 }
@@ -158,15 +158,17 @@ std::vector<std::string> linesOf(const std::string& text)
 // normal"); a stored normal against its winding warned of, the warnings
 // capped; the fix swaps the turned facets' first two vertex lines whole and
 // negates a normal that would point against the new winding, every other
-// byte kept (CRLF endings too).
+// byte kept (CRLF and CR-only endings too, and a byte order mark).
 TEST(FormatsTest, AsciiStlIsJudgedByFacetAndFixedLineByLine)
 {
-    for (const std::string eol : {"\n", "\r\n"}) {
+    for (const std::string eol : {"\n", "\r\n", "\r", "\n with a byte order mark"}) {
+        const bool mark = eol.size() > 2;
+        const std::string ending = mark ? "\n" : eol;
         const std::vector<Tri> wrong = turnedAt(cubeTriangles(), {2, 7});
         // Facets 3 and 8 wound wrong, facet 3 stored with its own (wrong)
         // winding's normal, facet 8's negated (the right way, against its
         // winding), and seven right facets with a normal against them.
-        const std::string text = asciiStl(wrong, {0, 1, 3, 4, 5, 6, 7, 8}, eol);
+        const std::string text = (mark ? "\xEF\xBB\xBF" : "") + asciiStl(wrong, {0, 1, 3, 4, 5, 6, 7, 8}, ending);
         const Checked c = check(text, "cube.stl");
         EXPECT_TRUE(anyBegins(c.lines, "cube.stl:16: error: facet 3 is wound against its neighbours")) << eol.size();
         EXPECT_TRUE(anyBegins(c.lines, "cube.stl:51: error: facet 8 is wound against its neighbours"));
@@ -177,7 +179,7 @@ TEST(FormatsTest, AsciiStlIsJudgedByFacetAndFixedLineByLine)
 
         const formats::Fixed f = formats::fixed(c.model, text, c.analysis.turn, "fixed.stl");
         ASSERT_TRUE(f.ok) << f.why;
-        const std::vector<std::string> before = linesOf(text), after = linesOf(f.bytes);
+        const std::vector<std::string> before = linesOf(text, ending), after = linesOf(f.bytes, ending);
         ASSERT_EQ(before.size(), after.size());
         std::vector<int> changed;
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -400,6 +402,27 @@ TEST(FormatsTest, GltfIsJudgedUseByUseInWorldSpace)
                                    "would turn it, node 2 would not): it is not turned"))
         << ::testing::PrintToString(c.lines);
     EXPECT_FALSE(anyBegins(c.lines, "cube.gltf:5: error: mesh 0 primitive 0 triangle 0 (as node 0 uses it) is wound"));
+
+    // The whole cube wound inward, its top again alone: the closed part is
+    // inward as a whole, but its top's two triangles are not turned, and the
+    // part's finding says so.
+    std::vector<Tri> inwardRest, inwardTop = {all[6], all[7]};
+    for (const Tri& t : rest) {
+        inwardRest.push_back({t[1], t[0], t[2]});
+    }
+    for (Tri& t : inwardTop) {
+        std::swap(t[0], t[1]);
+    }
+    c = check(meshesGltf({inwardTop, inwardRest}, "{\"mesh\":0},{\"mesh\":1},{\"mesh\":0,\"translation\":[5,0,0]}",
+                         Container::DataUri)
+                  .file,
+              "cube.gltf");
+    EXPECT_EQ(c.analysis.toTurn, 10u);
+    EXPECT_EQ(c.analysis.unresolved, 2u);
+    EXPECT_TRUE(std::any_of(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+        return l.find("is closed and wound inward as a whole: every face's front side faces in; 10 of its 12 are "
+                      "turned, the others' uses disagree") != std::string::npos;
+    })) << ::testing::PrintToString(c.lines);
 }
 
 // The fix swaps the first two indices of each triangle to turn, once
@@ -470,6 +493,7 @@ TEST(FormatsTest, TheFormatIsTheNamesOrElseTheBytes)
         {"model", binary, formats::Format::Stl},
         {"model", "  solid x\nendsolid x\n", formats::Format::Stl},
         {"model", "v 0 0 0\n", formats::Format::Obj},
+        {"model", "\n  {\"asset\": {}}", formats::Format::Gltf},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formats::formatOf(c.name, c.bytes), c.format) << c.name;
@@ -537,8 +561,81 @@ TEST(FormatsTest, IndicesThatTwoPrimitivesReadAreTurnedOnlyWhereBothAgree)
     EXPECT_EQ(c.analysis.toTurn, 2u) << ::testing::PrintToString(c.lines);
     f = formats::fixed(c.model, split, c.analysis.turn, "fixed.gltf");
     EXPECT_FALSE(f.ok);
-    EXPECT_EQ(f.why, "mesh 0 primitive 0 triangle 0 is to be turned, but its bytes are also mesh 2 primitive 0 "
-                     "triangle 0, which is not: nothing is written");
+    EXPECT_EQ(f.why, "mesh 2 primitive 0 triangle 0 reads the same bytes as a triangle to be turned, and would "
+                     "change with it, though it is to be kept: nothing is written");
+
+    // Two accessors over one buffer view, one for each mesh: the same bytes
+    // swapped once, and the fix read back turns both.
+    std::string aliased = meshesGltf({turnedAt(all, {3}), turnedAt(all, {3})},
+                                     "{\"mesh\":0},{\"mesh\":1,\"translation\":[5,0,0]}", Container::DataUri)
+                              .file;
+    const std::string second = "{\"bufferView\":2,";
+    aliased.replace(aliased.find(second), second.size(), "{\"bufferView\":1,");
+    c = check(aliased, "aliased.gltf");
+    EXPECT_EQ(c.analysis.toTurn, 2u);
+    f = formats::fixed(c.model, aliased, c.analysis.turn, "fixed.gltf");
+    ASSERT_TRUE(f.ok) << f.why;
+    EXPECT_EQ(f.turned, 2u) << "a triangle of each mesh, their one pair of indices swapped once";
+    EXPECT_EQ(check(f.bytes, "fixed.gltf").analysis.toTurn, 0u);
+}
+
+// Uses that disagree leave the analysis unclean (quelvor-winding exits 1),
+// and a data: URI written without base64 is written anew in base64 under a
+// header that says so; a .gltf's every buffer file gets one of the
+// output's own, so that it reads them wherever it is written.
+TEST(FormatsTest, GltfBuffersAreWrittenSoThatTheOutputReadsThem)
+{
+    const std::vector<Tri> all = cubeTriangles();
+    std::vector<Tri> rest;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i != 6 && i != 7) {
+            rest.push_back(all[i]);
+        }
+    }
+    const Checked split =
+        check(meshesGltf({turnedAt({all[6], all[7]}, {0, 1}), rest},
+                         "{\"mesh\":0},{\"mesh\":1},{\"mesh\":0,\"translation\":[5,0,0]}", Container::DataUri)
+                  .file,
+              "cube.gltf");
+    EXPECT_EQ(split.analysis.unresolved, 2u);
+    EXPECT_FALSE(split.analysis.clean());
+
+    // Percent-encoded: the bytes as they are, each %XX.
+    const Gltf g = cubeGltf(turnedAt(all, {3}), "{\"mesh\":0}", Container::External);
+    std::string percent;
+    for (const char ch : g.bin) {
+        char code[4];
+        std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(ch));
+        percent += code;
+    }
+    std::string text = g.file;
+    text.replace(text.find("\"cube.bin\""), 10, "\"data:application/octet-stream," + percent + "\"");
+    Checked c = check(text, "cube.gltf");
+    ASSERT_EQ(c.analysis.toTurn, 1u) << ::testing::PrintToString(c.lines);
+    formats::Fixed f = formats::fixed(c.model, text, c.analysis.turn, "fixed.gltf");
+    ASSERT_TRUE(f.ok) << f.why;
+    EXPECT_NE(f.bytes.find("\"data:application/octet-stream;base64,"), std::string::npos);
+    EXPECT_EQ(check(f.bytes, "fixed.gltf").analysis.toTurn, 0u);
+
+    // Two buffer files, only the second's bytes changed: both written anew
+    // beside the output.
+    std::string two = g.file;
+    two.replace(two.find("\"buffers\":[{"), 12, "\"buffers\":[{\"byteLength\":4,\"uri\":\"pad.bin\"},{");
+    two.replace(two.find("{\"buffer\":0,"), 12, "{\"buffer\":1,");
+    two.replace(two.find("{\"buffer\":0,"), 12, "{\"buffer\":1,");
+    c = check(two, "two.gltf", besideOf({{"cube.bin", g.bin}, {"pad.bin", "PAD!"}}));
+    ASSERT_EQ(c.analysis.toTurn, 1u) << ::testing::PrintToString(c.lines);
+    f = formats::fixed(c.model, two, c.analysis.turn, "elsewhere/fixed.gltf");
+    ASSERT_TRUE(f.ok) << f.why;
+    ASSERT_EQ(f.beside.size(), 2u);
+    EXPECT_EQ(f.beside[0], std::make_pair(std::string("fixed-0.bin"), std::string("PAD!")));
+    EXPECT_EQ(f.beside[1].first, "fixed-1.bin");
+    EXPECT_NE(f.bytes.find("\"uri\":\"fixed-0.bin\""), std::string::npos);
+    EXPECT_NE(f.bytes.find("\"uri\":\"fixed-1.bin\""), std::string::npos);
+    EXPECT_EQ(check(f.bytes, "fixed.gltf",
+                    besideOf({{f.beside[0].first, f.beside[0].second}, {f.beside[1].first, f.beside[1].second}}))
+                  .analysis.toTurn,
+              0u);
 }
 
 // A scene that draws nothing is refused, as an OBJ file without a face is:

@@ -362,6 +362,18 @@ TEST(WindingTool, FixesAGltfWithItsOwnBufferBesideIt)
     EXPECT_EQ(slurp(dir / "square.bin"), buffer);
     EXPECT_EQ(winding(dir, {dir / "fixed.gltf"}).status, 0);
 
+    // The output over the model's own buffer file, or named as its own
+    // buffer file would be.
+    r = winding(dir, {dir / "square.gltf", "--fix", dir / "square.bin", "--overwrite"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--fix " + dir / "square.bin" + " is a buffer file the model reads"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(dir / "square.bin"), buffer);
+    r = winding(dir, {dir / "square.gltf", "--fix", dir / "own.bin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is the name its own buffer file would have"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "own.bin"));
+
     // The output's buffer would be the one the model reads.
     spit(dir / "reads.gltf", gltf("out.bin", 4));
     spit(dir / "out.bin", buffer);

@@ -34,7 +34,7 @@ const char usage[] = "usage: quelvor-winding FILE [--fix OUT [--overwrite]]\n"
                      "  inward as a whole, or one-sided), warnings, and a summary line; a glTF scene is judged\n"
                      "  in world space, a node that mirrors its mesh with that mesh's triangles reversed\n"
                      "  --fix OUT      writes the file with exactly those faces turned, every other byte as it was\n"
-                     "                 (a .gltf whose buffer file changes gets OUT's own .bin beside it)\n"
+                     "                 (a .gltf's buffer files get OUT's own beside it: OUT's name, .bin)\n"
                      "  --overwrite    lets --fix write over FILE itself\n"
                      "  --help, --version  print this help or the version, and exit\n"
                      "exit status: 0 nothing to turn, 1 faces to turn or a one-sided part, 2 bad input\n";
@@ -215,14 +215,23 @@ int main(int argc, char** argv)
         if (!fixedModel.ok) {
             refuse("--fix " + output + ": " + fixedModel.why);
         }
-        // A buffer file written beside the output, never over one the model
-        // reads (unless asked to write over the model itself).
+        // Buffer files written beside the output: never over one the model
+        // reads (unless asked to write over the model itself), and the
+        // output never over a buffer file, the model's or its own.
         const std::size_t slash = output.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
         const std::size_t inSlash = input.rfind('/');
         const std::string inFolder = inSlash == std::string::npos ? std::string() : input.substr(0, inSlash + 1);
+        for (const gltf::Buffer& b : read.gltf.buffers) {
+            if (b.source == gltf::Source::External && sameFile(inFolder + b.path, output)) {
+                refuse(std::string("--fix ").append(output).append(" is a buffer file the model reads"));
+            }
+        }
         for (const auto& [file, bytes] : fixedModel.beside) {
             const std::string path = folder + file;
+            if (sameFile(path, output)) {
+                refuse(std::string("--fix ").append(output).append(" is the name its own buffer file would have"));
+            }
             for (const gltf::Buffer& b : read.gltf.buffers) {
                 if (!overwrite && b.source == gltf::Source::External && sameFile(inFolder + b.path, path)) {
                     refuse(std::string("--fix ")
@@ -242,8 +251,11 @@ int main(int argc, char** argv)
         if (!writeWhole(output, fixedModel.bytes, &error)) {
             refuse("cannot write " + output + ": " + error);
         }
-        std::printf("%s: written with %u %s turned\n", output.c_str(), analysis.toTurn,
-                    analysis.toTurn == 1 ? "face" : "faces");
+        // As the format counts them: faces, facets or triangles.
+        const std::string turned =
+            read.naming.faceCount ? read.naming.faceCount(fixedModel.turned)
+                                  : std::to_string(fixedModel.turned) + (fixedModel.turned == 1 ? " face" : " faces");
+        std::printf("%s: written with %s turned\n", output.c_str(), turned.c_str());
     }
     return analysis.clean() ? 0 : 1;
 }

@@ -374,6 +374,7 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
             if (!turn[f]) {
                 continue;
             }
+            ++out.turned;
             const std::size_t o = stl::facetOffset(f);
             std::swap_ranges(out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 12),
                              out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24),
@@ -392,6 +393,7 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
         if (!turn[f]) {
             continue;
         }
+        ++out.turned;
         const stl::Written& w = s.written[f];
         const auto text = [&](const stl::Span& span) {
             return std::string(bytes.substr(span.begin, span.end - span.begin));
@@ -457,13 +459,115 @@ const char* modeName(gltf::Mode mode)
     return mode == gltf::Mode::TriangleStrip ? "a triangle strip" : "a triangle fan";
 }
 
+// Whether two accessors that the scene's primitives read could share bytes:
+// one accessor read by two primitives (or twice by one), or two whose bytes
+// overlap in a buffer. Then a fix is read back before it is written.
+bool bytesMayBeShared(const gltf::Asset& a)
+{
+    struct Span {
+        std::uint32_t buffer;
+        std::uint64_t begin, end;
+        std::int32_t accessor;
+    };
+    std::vector<Span> spans;
+    std::set<std::int32_t> seen;
+    const auto add = [&](std::int32_t ai) {
+        if (ai < 0) {
+            return false;
+        }
+        if (!seen.insert(ai).second) {
+            return true; // read twice
+        }
+        const gltf::Layout& l = a.accessors[static_cast<std::size_t>(ai)];
+        if (l.stored && l.count > 0) {
+            spans.push_back({l.buffer, l.offset, l.offset + (l.count - 1) * l.stride + l.elementSize, ai});
+        }
+        if (l.sparse > 0) {
+            spans.push_back({l.valueBuffer, l.valueOffset, l.valueOffset + l.sparse * l.elementSize, ai});
+        }
+        return false;
+    };
+    for (const gltf::Primitive& p : a.primitives) {
+        if (p.positions < 0) {
+            continue;
+        }
+        std::vector<std::int32_t> accessors(p.vertexAccessors.begin(), p.vertexAccessors.end());
+        accessors.push_back(p.indexAccessor);
+        for (const std::int32_t ai : accessors) {
+            if (add(ai)) {
+                return true;
+            }
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) {
+        return x.buffer != y.buffer ? x.buffer < y.buffer : x.begin < y.begin;
+    });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].buffer == spans[i - 1].buffer && spans[i].begin < spans[i - 1].end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fixed model read back: every face as it was, but for those turned,
+// whose first two corners swap; every line as it was. Where a face differs,
+// what went wrong, in words; "" when none does.
+std::string readBack(const Model& m, const Fixed& f, const std::vector<bool>& turn, const std::string& outName)
+{
+    const Beside beside = [&](const std::string& name) -> std::optional<std::string> {
+        for (const auto& [file, bytes] : f.beside) {
+            if (file == name) {
+                return bytes;
+            }
+        }
+        return std::nullopt;
+    };
+    const Model again = read(f.bytes, outName, beside);
+    if (!again.model.ok || again.model.elements.size() != m.model.elements.size() ||
+        again.model.corners.size() != m.model.corners.size()) {
+        return "read back, the fixed file is not the same model";
+    }
+    std::size_t face = 0;
+    for (std::size_t e = 0; e < m.model.elements.size(); ++e) {
+        const obj::Element& was = m.model.elements[e];
+        const bool turned = was.kind == obj::Kind::Face && turn[face];
+        for (std::uint32_t i = 0; i < was.count; ++i) {
+            const std::uint32_t k = turned && i < 2 ? 1 - i : i;
+            const obj::Vec3& p = m.model.positions[m.model.corners[was.first + k]];
+            const obj::Vec3& q = again.model.positions[again.model.corners[was.first + i]];
+            const bool sameColour =
+                m.cornerColours.empty() || (m.cornerColours[was.first + k].r == again.cornerColours[was.first + i].r &&
+                                            m.cornerColours[was.first + k].g == again.cornerColours[was.first + i].g &&
+                                            m.cornerColours[was.first + k].b == again.cornerColours[was.first + i].b);
+            if (p.x != q.x || p.y != q.y || p.z != q.z || !sameColour) {
+                const std::string name =
+                    was.kind == obj::Kind::Face ? m.naming.face(static_cast<std::uint32_t>(face)) : "a line";
+                return turned ? name + " reads its bytes twice (two accessors over the same bytes), and would not "
+                                       "be turned"
+                              : name + " reads the same bytes as a triangle to be turned, and would change with it, "
+                                       "though it is to be kept";
+            }
+        }
+        face += was.kind == obj::Kind::Face ? 1 : 0;
+    }
+    return "";
+}
+
 Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName)
 {
     Fixed out;
     const gltf::Asset& a = m.gltf;
     std::vector<std::string> data(a.buffers.size());
     std::vector<bool> changed(a.buffers.size(), false);
+    // Each pair of byte ranges swapped once, however many accessors, uses
+    // and primitives lead to it.
+    std::set<std::array<std::uint64_t, 4>> swapped;
     const auto swapBytes = [&](const gltf::Location& x, const gltf::Location& y, std::size_t size) {
+        const std::array<std::uint64_t, 4> key = {x.buffer, x.offset, y.buffer, y.offset};
+        if (!swapped.insert(key).second) {
+            return;
+        }
         for (const std::uint32_t b : {x.buffer, y.buffer}) {
             if (!changed[b]) {
                 data[b] = a.buffers[b].data;
@@ -474,27 +578,7 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
             std::swap(data[x.buffer][x.offset + k], data[y.buffer][y.offset + k]);
         }
     };
-    // A triangle's bytes are its indices (or, unindexed, its records), which
-    // another primitive may read too: the triangles to turn by the accessor
-    // their bytes are in, and the primitives that read each accessor.
-    const auto keyOf = [&](const gltf::Primitive& p) {
-        return p.indexAccessor >= 0 ? p.indexAccessor : p.positionAccessor;
-    };
-    std::vector<std::vector<std::uint32_t>> readers(a.accessors.size());
-    for (std::uint32_t pi = 0; pi < a.primitives.size(); ++pi) {
-        const std::int32_t key = keyOf(a.primitives[pi]);
-        if (key >= 0) {
-            readers[static_cast<std::size_t>(key)].push_back(pi);
-        }
-    }
-    std::set<std::pair<std::uint32_t, std::uint32_t>> turnedTriangles; // primitive, triangle
-    for (std::size_t f = 0; f < turn.size() && f < m.gltfFaces.size(); ++f) {
-        if (turn[f]) {
-            turnedTriangles.insert({m.gltfFaces[f].primitive, m.gltfFaces[f].triangle});
-        }
-    }
-    std::set<std::pair<std::uint32_t, std::uint32_t>> done;   // primitive, triangle
-    std::set<std::pair<std::int32_t, std::uint32_t>> swapped; // accessor, triangle
+    std::set<std::pair<std::uint32_t, std::uint32_t>> done; // primitive, triangle
     for (std::size_t f = 0; f < turn.size() && f < m.gltfFaces.size(); ++f) {
         if (!turn[f]) {
             continue;
@@ -507,25 +591,14 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
                                 {p.mesh, p.number, g.triangle, modeName(p.mode)});
             return out;
         }
-        // Each triangle's bytes once, however many nodes use its mesh and
-        // however many primitives read them; refused where one of those
-        // primitives keeps the triangle as it is.
-        const std::uint64_t slotA = 3ull * g.triangle, slotB = slotA + 1;
-        const std::int32_t key = keyOf(p);
+        // Each triangle once, however many nodes use its mesh.
         if (!done.insert({g.primitive, g.triangle}).second) {
             continue;
         }
-        for (const std::uint32_t other : readers[static_cast<std::size_t>(key)]) {
-            if (turnedTriangles.count({other, g.triangle}) == 0) {
-                const gltf::Primitive& q = a.primitives[other];
-                out.why = mesh::say("mesh % primitive % triangle % is to be turned, but its bytes are also mesh % "
-                                    "primitive % triangle %, which is not: nothing is written",
-                                    {p.mesh, p.number, g.triangle, q.mesh, q.number, g.triangle});
-                return out;
-            }
-        }
+        ++out.turned;
         // Indexed: its first two indices swap. Unindexed: its first two
         // vertices' records, in every attribute.
+        const std::uint64_t slotA = 3ull * g.triangle, slotB = slotA + 1;
         std::vector<std::int32_t> accessors;
         if (p.indexAccessor >= 0) {
             accessors.push_back(p.indexAccessor);
@@ -533,9 +606,6 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
             accessors.assign(p.vertexAccessors.begin(), p.vertexAccessors.end());
         }
         for (const std::int32_t ai : accessors) {
-            if (!swapped.insert({ai, g.triangle}).second) {
-                continue; // read by another primitive, whose turn swapped it
-            }
             const gltf::Layout& l = a.accessors[static_cast<std::size_t>(ai)];
             const gltf::Location x = gltf::locate(a, l, slotA), y = gltf::locate(a, l, slotB);
             if (!x.stored && !y.stored) {
@@ -551,43 +621,52 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
         }
     }
     std::vector<Edit> edits; // of the JSON text
-    // A new buffer file is named after the file written: fixed.gltf, fixed.bin.
+    // Every buffer file the model reads gets one of the output's own beside
+    // it, named after the file written (fixed.gltf, fixed.bin), so that the
+    // output reads its buffers wherever it is written.
     const std::size_t slash = outName.rfind('/');
     const std::string base = slash == std::string::npos ? outName : outName.substr(slash + 1);
     const std::size_t dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-    const auto external =
-        static_cast<std::size_t>(std::count_if(a.buffers.begin(), a.buffers.end(), [&](const gltf::Buffer& b) {
-            return changed[static_cast<std::size_t>(&b - a.buffers.data())] && b.source == gltf::Source::External;
-        }));
+    const auto external = static_cast<std::size_t>(std::count_if(
+        a.buffers.begin(), a.buffers.end(), [](const gltf::Buffer& b) { return b.source == gltf::Source::External; }));
     for (std::size_t b = 0; b < a.buffers.size(); ++b) {
-        if (!changed[b]) {
-            continue;
-        }
         const gltf::Buffer& buffer = a.buffers[b];
         switch (buffer.source) {
         case gltf::Source::GlbBin:
             break;
         case gltf::Source::External: {
             const std::string name = external == 1 ? stem + ".bin" : stem + "-" + std::to_string(b) + ".bin";
-            out.beside.emplace_back(name, std::move(data[b]));
+            if (changed[b]) {
+                out.beside.emplace_back(name, std::move(data[b]));
+            } else {
+                out.beside.emplace_back(name, buffer.data);
+            }
             edits.push_back({buffer.uriBegin, buffer.uriEnd, uriOf(name)});
             break;
         }
         case gltf::Source::DataUri: {
+            if (!changed[b]) {
+                break;
+            }
+            // Written anew in base64, whatever it was written in.
             const std::string_view uri = bytes.substr(a.jsonOffset + buffer.uriBegin, buffer.uriEnd - buffer.uriBegin);
             const std::size_t comma = uri.find(',');
-            const std::string_view head =
-                comma == std::string_view::npos ? "\"data:application/octet-stream;base64," : uri.substr(0, comma + 1);
+            std::string head = comma == std::string_view::npos ? std::string("\"data:application/octet-stream")
+                                                               : std::string(uri.substr(0, comma));
+            if (head.size() < 7 || head.compare(head.size() - 7, 7, ";base64") != 0) {
+                head += ";base64";
+            }
             edits.push_back({buffer.uriBegin, buffer.uriEnd,
-                             std::string(head) + base64(std::string_view(data[b]).substr(0, buffer.length)) + "\""});
+                             head + "," + base64(std::string_view(data[b]).substr(0, buffer.length)) + "\""});
             break;
         }
         }
     }
     if (a.binary) {
         if (!edits.empty()) {
-            out.why = "the triangles to turn lie in a buffer outside the .glb's own: nothing is written";
+            out.why = "the .glb reads a buffer from a file beside it, which its fix would have to rename: nothing is "
+                      "written";
             out.beside.clear();
             return out;
         }
@@ -599,6 +678,15 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
         }
     } else {
         out.bytes = applied(bytes, std::move(edits));
+    }
+    if (bytesMayBeShared(a)) {
+        const std::string wrong = readBack(m, out, turn, outName);
+        if (!wrong.empty()) {
+            out.why = wrong + ": nothing is written";
+            out.bytes.clear();
+            out.beside.clear();
+            return out;
+        }
     }
     out.ok = true;
     return out;
@@ -618,6 +706,7 @@ Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& tur
     }
     Fixed out;
     out.bytes = winding::turned(bytes, m.model, turn);
+    out.turned = static_cast<std::uint32_t>(std::count(turn.begin(), turn.end(), true));
     out.ok = true;
     return out;
 }
@@ -639,9 +728,13 @@ Format formatOf(std::string_view name, std::string_view bytes)
     if (bytes.size() >= 84 && (bytes.size() - 84) % 50 == 0 && (bytes.size() - 84) / 50 == le32(bytes, 80)) {
         return Format::Stl;
     }
-    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n", bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
     if (first != std::string_view::npos && bytes.substr(first, 5) == "solid") {
         return Format::Stl;
+    }
+    // No OBJ statement begins with a brace: JSON, a .gltf's.
+    if (first != std::string_view::npos && bytes[first] == '{') {
+        return Format::Gltf;
     }
     return Format::Obj;
 }
@@ -686,15 +779,26 @@ winding::Analysis analyse(const Model& m)
         const std::uint8_t now = a.turn[f] ? turned : kept;
         v = v == unseen || v == now ? now : mixed;
     }
+    // The faces' own findings where their uses disagree go; the disagreement
+    // is said instead, once a triangle.
     std::vector<obj::Diagnostic> findings;
-    std::vector<std::uint32_t> findingFace;
+    std::vector<std::uint32_t> findingFace, findingPart;
     for (std::size_t i = 0; i < a.findings.size(); ++i) {
         const std::uint32_t f = a.findingFace[i];
         if (f == winding::Analysis::noFace || verdict[key(f)] != mixed) {
             findings.push_back(a.findings[i]);
             findingFace.push_back(f);
+            findingPart.push_back(a.findingPart[i]);
         }
     }
+    // "nodes 1, 2 and 3"
+    const auto nodes = [](const std::vector<std::uint32_t>& list) {
+        std::string text = list.size() == 1 ? "node " : "nodes ";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            text += (i == 0 ? "" : i + 1 == list.size() ? " and " : ", ") + std::to_string(list[i]);
+        }
+        return text;
+    };
     obj::Findings disagreements;
     for (std::size_t f = 0; f < m.gltfFaces.size(); ++f) {
         std::uint8_t& v = verdict[key(f)];
@@ -702,29 +806,25 @@ winding::Analysis analyse(const Model& m)
             continue;
         }
         v = kept; // said once
+        ++a.unresolved;
         const GltfFace& g = m.gltfFaces[f];
         const gltf::Primitive& p = m.gltf.primitives[g.primitive];
-        std::string turning, keeping;
+        std::vector<std::uint32_t> turning, keeping;
         for (std::size_t k = f; k < m.gltfFaces.size(); ++k) {
             if (key(k) == key(f)) {
-                std::string& list = a.turn[k] ? turning : keeping;
-                list += mesh::say(list.empty() ? "%" : ", %", {m.gltf.uses[m.gltfFaces[k].use].node});
+                (a.turn[k] ? turning : keeping).push_back(m.gltf.uses[m.gltfFaces[k].use].node);
                 a.turn[k] = false;
             }
         }
         disagreements.add("uses disagree", m.model.elements[m.model.faces[f]].line, true,
-                          mesh::say("mesh % primitive % triangle %: its uses disagree (node % would turn it, node % "
-                                    "would not): it is not turned",
-                                    {p.mesh, p.number, g.triangle, turning, keeping}));
+                          mesh::say("mesh % primitive % triangle %: its uses disagree (% would turn it, % would "
+                                    "not): it is not turned",
+                                    {p.mesh, p.number, g.triangle, nodes(turning), nodes(keeping)}));
     }
-    for (obj::Diagnostic& d : disagreements.take()) {
-        findings.push_back(std::move(d));
-        findingFace.push_back(winding::Analysis::noFace);
-    }
-    a.findings = std::move(findings);
-    a.findingFace = std::move(findingFace);
     a.toTurn = static_cast<std::uint32_t>(std::count(a.turn.begin(), a.turn.end(), true));
+    std::vector<bool> wasInward;
     for (winding::Part& part : a.parts) {
+        wasInward.push_back(part.inwardAsAWhole);
         part.turned = 0;
     }
     for (std::size_t f = 0; f < a.turn.size(); ++f) {
@@ -733,6 +833,35 @@ winding::Analysis analyse(const Model& m)
     for (winding::Part& part : a.parts) {
         part.inwardAsAWhole = part.closed && part.orientable && part.turned == part.faces;
     }
+    // A part found wound inward as a whole, some of whose triangles' uses
+    // disagree: its finding says how many are turned after all.
+    for (std::size_t i = 0; i < findings.size();) {
+        const std::uint32_t p = findingPart[i];
+        if (p != winding::Analysis::noFace && wasInward[p] && !a.parts[p].inwardAsAWhole) {
+            if (a.parts[p].turned == 0) {
+                findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(i));
+                findingFace.erase(findingFace.begin() + static_cast<std::ptrdiff_t>(i));
+                findingPart.erase(findingPart.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            std::string& text = findings[i].text;
+            const std::size_t tail = text.rfind("; all ");
+            if (tail != std::string::npos) {
+                text.resize(tail);
+                text += mesh::say("; % of its % are turned, the others' uses disagree",
+                                  {a.parts[p].turned, a.parts[p].faces});
+            }
+        }
+        ++i;
+    }
+    for (obj::Diagnostic& d : disagreements.take()) {
+        findings.push_back(std::move(d));
+        findingFace.push_back(winding::Analysis::noFace);
+        findingPart.push_back(winding::Analysis::noFace);
+    }
+    a.findings = std::move(findings);
+    a.findingFace = std::move(findingFace);
+    a.findingPart = std::move(findingPart);
     return a;
 }
 

@@ -41,7 +41,7 @@ enum class Format : std::uint8_t { Obj, Gltf, Stl };
 
 // By the name's extension (.obj, .gltf, .glb, .stl, in any case); a name
 // without one of these by what the bytes begin with: a .glb's magic,
-// "solid" or a binary STL's size; OBJ otherwise.
+// "solid" or a binary STL's size, a brace (a .gltf's JSON); OBJ otherwise.
 Format formatOf(std::string_view name, std::string_view bytes);
 
 // Files a model names beside itself: an OBJ's material libraries, a
@@ -87,13 +87,17 @@ mesh::Mesh toMesh(const Model& m, const winding::Analysis& analysis, std::string
 
 // The file with exactly the faces in `turn` turned and every other byte
 // kept, as quelvor-winding --fix writes it; `outName` is the name the file
-// is written under (a .gltf's buffer file is named after it).
+// is written under (a .gltf's buffer files are named after it: every one it
+// reads gets one of the output's own). Where bytes may be shared (one
+// accessor read twice, or overlapping ones), the fix is read back first,
+// and refused unless it turns exactly those faces and changes nothing else.
 struct Fixed {
     bool ok = false;
     std::string why; // when it is refused
     std::string bytes;
-    // Further files to write beside it (a .gltf's new buffer): name, bytes.
+    // Further files to write beside it (a .gltf's buffers): name, bytes.
     std::vector<std::pair<std::string, std::string>> beside;
+    std::uint32_t turned = 0; // faces (facets, triangles) turned in the file
 };
 Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName);
 

@@ -56,6 +56,10 @@ public:
         if (s_.size() >= 0xffffffffu) {
             return fail("an ASCII STL file of 4 GiB or more is not read", {});
         }
+        // A UTF-8 byte order mark, as some Windows editors write one.
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF") {
+            pos_ = 3;
+        }
         std::string_view w;
         while (word(&w)) {
             if (!sameWord(w, "solid")) {
@@ -94,7 +98,8 @@ private:
     bool word(std::string_view* w)
     {
         while (pos_ < s_.size() && isSpace(s_[pos_])) {
-            line_ += s_[pos_] == '\n';
+            // A line ends in LF, CRLF or a CR alone (old Mac editors).
+            line_ += s_[pos_] == '\n' || (s_[pos_] == '\r' && (pos_ + 1 == s_.size() || s_[pos_ + 1] != '\n'));
             ++pos_;
         }
         const std::size_t from = pos_;
@@ -117,7 +122,7 @@ private:
     // What is left of the line, without the spaces around it.
     std::string restOfLine()
     {
-        const std::size_t end = std::min(s_.find('\n', pos_), s_.size());
+        const std::size_t end = std::min(s_.find_first_of("\r\n", pos_), s_.size());
         std::string_view rest = s_.substr(pos_, end - pos_);
         pos_ = end;
         while (!rest.empty() && isSpace(rest.front())) {

@@ -324,6 +324,8 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
                  partName + " cannot be wound consistently: it is one-sided, like a Moebius strip (" + names.faceAt(a) +
                      " and " + names.faceAt(b) +
                      " disagree whichever way the faces between them are turned); nothing in it is turned"});
+            out.findingPart.resize(out.findings.size() - 1, Analysis::noFace);
+            out.findingPart.push_back(p);
             continue;
         }
         if (part.inwardAsAWhole) {
@@ -332,6 +334,8 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
                                         " is closed and wound inward as a whole: every face's front side "
                                         "faces in; all " +
                                         std::to_string(part.faces) + " are turned"});
+            out.findingPart.resize(out.findings.size() - 1, Analysis::noFace);
+            out.findingPart.push_back(p);
         }
     }
     for (std::uint32_t f = 0; f < faceCount; ++f) {
@@ -365,6 +369,7 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         out.findings.push_back(std::move(d));
     }
     out.findingFace.resize(out.findings.size(), Analysis::noFace);
+    out.findingPart.resize(out.findings.size(), Analysis::noFace);
     return out;
 }
 

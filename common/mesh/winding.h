@@ -62,10 +62,13 @@ struct Analysis {
     std::uint32_t toTurn = 0;
     std::uint32_t nonManifoldEdges = 0;
     std::vector<obj::Diagnostic> findings; // one per face to turn (or part), then warnings
-    // Beside findings: the face each is of (noFace: a part's or a warning).
+    // Beside findings: the face each is of, or the part (noFace: none).
     static constexpr std::uint32_t noFace = UINT32_MAX;
-    std::vector<std::uint32_t> findingFace;
-    bool clean() const { return toTurn == 0 && oneSided() == 0; }
+    std::vector<std::uint32_t> findingFace, findingPart;
+    // Faces whose verdicts disagree where a model uses them more than once
+    // (a glTF mesh used by several nodes): reported, and not turned.
+    std::uint32_t unresolved = 0;
+    bool clean() const { return toTurn == 0 && oneSided() == 0 && unresolved == 0; }
     std::uint32_t oneSided() const;
 };
 
