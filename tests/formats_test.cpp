@@ -520,7 +520,8 @@ TEST(FormatsTest, AGltfSceneThatWouldDrawTooMuchIsRefusedBeforeAnythingIsMade)
     ASSERT_FALSE(m.model.diagnostics.empty());
     EXPECT_EQ(obj::format("many.gltf", m.model.diagnostics.back()),
               "many.gltf: error: its scene draws 240000000 vertices and corners, its meshes' uses counted each: more "
-              "than 100000000 (a mesh used by many nodes is drawn once for each)");
+              "than 4000000 for " +
+                  std::to_string(json.size()) + " bytes (a mesh used by many nodes is drawn once for each)");
     EXPECT_TRUE(m.model.positions.empty());
 }
 

@@ -184,6 +184,22 @@ obj::Colour srgbOf(const gltf::Rgba& base, const gltf::Rgba* vertex)
     return {channel(0), channel(1), channel(2)};
 }
 
+// The vertices and corners a scene draws, its meshes' uses counted each.
+std::uint64_t drawnByScene(const gltf::Asset& a)
+{
+    std::uint64_t drawn = 0;
+    for (const gltf::Use& u : a.uses) {
+        const gltf::Mesh& mesh = a.meshes[u.mesh];
+        for (std::uint32_t pi = mesh.first; pi < mesh.first + mesh.count; ++pi) {
+            const gltf::Primitive& p = a.primitives[pi];
+            if (p.positions >= 0) {
+                drawn += std::uint64_t{p.vertices} + p.slots;
+            }
+        }
+    }
+    return drawn;
+}
+
 void readGltf(std::string_view bytes, const std::string& name, const Beside& beside, Model* out)
 {
     out->gltf = gltf::read(bytes, name, beside ? gltf::Resolver(beside) : gltf::Resolver());
@@ -200,19 +216,19 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
     // Every use of a mesh is drawn with its own copy of its vertices: a
     // small file whose nodes use one large mesh many times could ask for
     // more than any machine holds. Counted before anything is made.
-    std::uint64_t drawn = 0;
-    for (const gltf::Use& u : a.uses) {
-        const gltf::Mesh& mesh = a.meshes[u.mesh];
-        for (std::uint32_t pi = mesh.first; pi < mesh.first + mesh.count; ++pi) {
-            const gltf::Primitive& p = a.primitives[pi];
-            drawn += p.positions < 0 ? 0 : std::uint64_t{p.vertices} + p.slots;
-        }
+    const std::uint64_t drawn = drawnByScene(a);
+    // (As much as the file and its buffers justify: sixteen a byte, and at
+    // least a few million, for a small file that uses a mesh many times.)
+    std::uint64_t given = bytes.size();
+    for (const gltf::Buffer& b : a.buffers) {
+        given += b.source == gltf::Source::External ? b.data.size() : 0;
     }
-    if (drawn > largestScene) {
+    const std::uint64_t limit = std::min(largestScene, std::max(smallScene, 16 * given));
+    if (drawn > limit) {
         m.diagnostics.push_back({0, true,
                                  mesh::say("its scene draws % vertices and corners, its meshes' uses counted each: "
-                                           "more than % (a mesh used by many nodes is drawn once for each)",
-                                           {drawn, largestScene})});
+                                           "more than % for % bytes (a mesh used by many nodes is drawn once for each)",
+                                           {drawn, limit, given})});
         return;
     }
     // A colour for each corner only where some vertex has a colour of its

@@ -55,8 +55,10 @@ struct GltfFace {
 };
 
 // The most a glTF scene may draw, its vertices and corners counted for each
-// use of a mesh (some thirty million triangles, as much as the largest OBJ
-// file read holds): more is refused.
+// use of a mesh: sixteen for each byte of the file and its buffers, at
+// least smallScene and at most largestScene (some thirty million triangles,
+// as much as the largest OBJ file read holds). More is refused.
+constexpr std::uint64_t smallScene = 4000000;
 constexpr std::uint64_t largestScene = 100000000;
 
 struct Model {
