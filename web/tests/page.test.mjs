@@ -1328,9 +1328,11 @@ describe('where the page runs', () => {
           await waitUntil('the embed to turn after Resume', async () => !(await state(page)).paused);
           await page.evaluate(() => document.activeElement.blur());
           assert.equal(await page.$eval('#embed-pause', (e) => e.hidden), false, 'no Pause while it turns');
-          // (WebKitGTK's driver may answer the click before the page has
-          // handled it: in one run of eight here, the state read at once
-          // was still the one before, as after Resume above.)
+          // Half a second after the click on Resume, as a person's second
+          // click comes: clicked again at once, at the same place, WebKitGTK
+          // lost the second click now and then (in one run of eight here,
+          // and in one CI run, still not paused 5 s later).
+          await sleep(600);
           await page.click('#embed-pause');
           await waitUntil('the embed\'s Pause to pause it', async () => (await state(page)).paused, 5);
         }
