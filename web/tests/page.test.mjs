@@ -1330,8 +1330,8 @@ describe('where the page runs', () => {
           assert.equal(await page.$eval('#embed-pause', (e) => e.hidden), false, 'no Pause while it turns');
           // Half a second after the click on Resume, as a person's second
           // click comes: clicked again at once, at the same place, WebKitGTK
-          // lost the second click now and then (in one run of eight here,
-          // and in one CI run, still not paused 5 s later).
+          // lost the second click now and then (in one run of eight here;
+          // and in a run of the whole suite, still not paused 5 s later).
           await sleep(600);
           await page.click('#embed-pause');
           await waitUntil('the embed\'s Pause to pause it', async () => (await state(page)).paused, 5);
