@@ -49,7 +49,9 @@ page=$(man -w quelvor-frames) || fail "man does not find the page of quelvor-fra
 /usr/bin/quelvor-winding "$work/fixed.obj" >/dev/null || fail "the installed quelvor-winding's fix left faces to turn"
 [ "$(man -w quelvor-winding)" = /usr/share/man/man1/quelvor-winding.1.gz ] ||
   fail "man does not find the page of quelvor-winding"
-/usr/bin/quelvor-explore --help | grep -q /usr/share/quelvor/quelvor.html ||
+# (The help read whole first: grep -q stops reading at its match, and a
+# help longer than a pipe's first write then dies of SIGPIPE under pipefail.)
+explore_help=$(/usr/bin/quelvor-explore --help) && grep -q /usr/share/quelvor/quelvor.html <<<"$explore_help" ||
   fail "quelvor-explore --help does not name the installed web page"
 [ -s /usr/share/quelvor/quelvor.html ] || fail "the web page is not installed"
 desktop-file-validate /usr/share/applications/quelvor-explore.desktop ||
