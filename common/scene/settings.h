@@ -44,7 +44,7 @@ constexpr float backSideColour[3] = {213 / 255.0f, 94 / 255.0f, 0 / 255.0f};
 // coordinates, as glScalef(-1, 1, 1) does. A mirror reverses the way every
 // face's corners run on the screen.
 enum class Mirror { None, X };
-// What a renderer makes of a mirror. Gltf, as the glTF specification asks:
+// What a renderer makes of a mirror. Gltf, the rule glTF files are made for:
 // the front face is reversed while a mirrored object is drawn, so culling
 // keeps the sides it kept before. Ignore: it is not, and culling removes
 // the other sides (the bug of many an engine).
