@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "mesh.h"
 #include "model_report.h"
 #include "samples.h"
+#include "stl.h"
 #include "temp_dir.h"
 #include "test_paths.h"
 
@@ -239,9 +241,37 @@ TEST(WindingTool, FixWritesThroughALinkAndKeepsTheFilesMode)
     EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
 }
 
+// An ASCII STL written again as binary, facet for facet, each facet's
+// attribute word 0.
+std::string asBinaryStl(const std::string& ascii)
+{
+    const stl::Model m = stl::read(ascii);
+    std::string out(80, ' ');
+    const auto u32 = [&](std::uint32_t v) {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        out.append(b, 4);
+    };
+    u32(static_cast<std::uint32_t>(m.facets.size()));
+    for (const stl::Facet& f : m.facets) {
+        std::array<float, 12> numbers{};
+        std::copy(f.normal.begin(), f.normal.end(), numbers.begin());
+        for (std::size_t v = 0; v < 3; ++v) {
+            std::copy(f.vertex[v].begin(), f.vertex[v].end(), numbers.begin() + static_cast<std::ptrdiff_t>(3 + 3 * v));
+        }
+        for (const float x : numbers) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &x, 4);
+            u32(bits);
+        }
+        out.append(2, '\0');
+    }
+    return out;
+}
+
 // The page has no terminal: it opens a model through modelreport and shows
-// the same lines, lists the faces the tool would turn by their lines, and
-// offers the same bytes the tool writes with --fix.
+// the same lines, lists the faces the tool would turn by their lines and
+// their names, and offers the same bytes the tool writes with --fix.
 TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
 {
     TempDir dir;
@@ -255,9 +285,19 @@ TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
     spit(dir / files.back(), "mtllib none.mtl\n" + samples::toObj(samples::turned(samples::torus(8, 6), {3, 17, 40})));
     files.emplace_back("bad.obj");
     spit(dir / files.back(), "v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\n");
+    // STL, as text and as binary, and one that is refused.
+    const samples::FileSample stl = samples::normalsStl();
+    files.emplace_back(stl.file);
+    spit(dir / files.back(), stl.bytes);
+    files.emplace_back("binary.stl");
+    spit(dir / files.back(), asBinaryStl(stl.bytes));
+    files.emplace_back("truncated.stl");
+    spit(dir / files.back(), asBinaryStl(stl.bytes).substr(0, 300));
     for (const std::string& file : files) {
         const std::string path = dir / file;
-        const Result r = winding(dir, {path, "--fix", dir / "fixed.obj"});
+        const bool isStl = file.size() > 4 && file.substr(file.size() - 4) == ".stl";
+        const std::string out = dir / (isStl ? "fixed.stl" : "fixed.obj");
+        const Result r = winding(dir, {path, "--fix", out});
         mesh::Mesh drawn;
         const modelreport::Report report = modelreport::open(slurp(path), path, obj::materialsBeside(path), &drawn);
 
@@ -274,7 +314,28 @@ TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
             EXPECT_TRUE(drawn.elements.empty()) << file;
             continue;
         }
-        EXPECT_EQ(report.fixed, slurp(dir / "fixed.obj")) << file;
+        EXPECT_EQ(report.fixed, slurp(out)) << file;
+        EXPECT_EQ(report.fixedWhy, "") << file;
+        EXPECT_EQ(drawn.woundWrong, report.turnLines.size()) << file;
+        ASSERT_EQ(report.turnNames.size(), report.turnLines.size()) << file;
+        if (file == "binary.stl") {
+            // No lines: the facets by their numbers, the same as the text's.
+            const mesh::Mesh plain = drawn;
+            const modelreport::Report text = modelreport::open(stl.bytes, stl.file, {}, &drawn);
+            EXPECT_EQ(report.turnNames, text.turnNames);
+            EXPECT_EQ(report.turnLines, std::vector<int>(text.turnLines.size(), 0));
+            EXPECT_EQ(report.turnNames.size(), 10u); // five quads, two facets each
+            EXPECT_EQ(plain.woundWrong, drawn.woundWrong);
+            continue;
+        }
+        for (std::size_t i = 0; i < report.turnLines.size(); ++i) {
+            // "facet N" for STL (its "facet normal" line), "line N" for OBJ.
+            if (isStl) {
+                EXPECT_EQ(report.turnNames[i].rfind("facet ", 0), 0u) << file << ": " << report.turnNames[i];
+            } else {
+                EXPECT_EQ(report.turnNames[i], "line " + std::to_string(report.turnLines[i])) << file;
+            }
+        }
         // Each line listed holds a face the tool turned in the fixed file.
         std::vector<std::string> before, after;
         std::istringstream b(slurp(path)), a(report.fixed);
@@ -291,8 +352,16 @@ TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
                 changed.push_back(static_cast<int>(i) + 1);
             }
         }
-        EXPECT_EQ(report.turnLines, changed) << file;
-        EXPECT_EQ(drawn.woundWrong, report.turnLines.size()) << file;
+        if (isStl) {
+            // A turned facet's two vertex lines swap (and its normal may
+            // change): the facet's own line begins the lines that changed.
+            for (const int line : report.turnLines) {
+                EXPECT_TRUE(std::find(changed.begin(), changed.end(), line + 2) != changed.end())
+                    << file << ": line " << line;
+            }
+        } else {
+            EXPECT_EQ(report.turnLines, changed) << file;
+        }
     }
 }
 
@@ -312,7 +381,15 @@ TEST(ModelReport, JsonEscapesTextAndKeepsTheFirstLinesToTurn)
                              R"("turnCount":1005,"parts":[{"faces":2,"closed":true,"orientable":true,"turned":1}],)"
                              R"("turn":[7,)";
     EXPECT_EQ(json.substr(0, head.size()), head);
-    EXPECT_EQ(json.size(), head.size() + 2 * (modelreport::jsonTurnLinesKept - 1) - 1 + 2) << json.substr(head.size());
+    const std::string tail = R"(],"turnNames":[],"fixed":true})";
+    EXPECT_EQ(json.size(), head.size() + 2 * (modelreport::jsonTurnLinesKept - 1) - 1 + tail.size())
+        << json.substr(head.size());
+    EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
+    // A fix refused says why, in place of true.
+    r.fixedWhy = "a \"strip\"";
+    r.turnNames = {"facet 2"};
+    const std::string refused = modelreport::toJson(r);
+    EXPECT_NE(refused.find(R"("turnNames":["facet 2"],"fixed":"a \"strip\""})"), std::string::npos) << refused;
 }
 
 // A glTF model fixed beside its buffer file: the output's own .bin, the

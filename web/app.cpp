@@ -119,11 +119,26 @@ void withSetting(int which, F&& f)
     });
 }
 
-// The sample models, made once: the menu asks for each one's name and
-// what it shows.
-const std::vector<samples::Sample>& allSamples()
+// The sample models as the files a student would bring, made once: the
+// OBJ ones (with the box's materials where they name them), then the STL
+// one. The menu asks for each one's file name and what it shows.
+struct PageSample {
+    std::string file; // "torus.obj"
+    std::string what;
+    std::string bytes;
+    std::string library; // the material library it names, or ""
+};
+const std::vector<PageSample>& allSamples()
 {
-    static const std::vector<samples::Sample> all = samples::all();
+    static const std::vector<PageSample> all = [] {
+        std::vector<PageSample> out;
+        for (const samples::Sample& s : samples::all()) {
+            out.push_back({std::string(s.name) + ".obj", s.what, samples::toObj(s.mesh), s.mesh.library});
+        }
+        samples::FileSample stl = samples::normalsStl();
+        out.push_back({stl.file, stl.what, std::move(stl.bytes), ""});
+        return out;
+    }();
     return all;
 }
 
@@ -327,15 +342,15 @@ EMSCRIPTEN_KEEPALIVE int qv_sample_count()
 EMSCRIPTEN_KEEPALIVE const char* qv_sample_name(int which)
 {
     static std::string name;
-    const std::vector<samples::Sample>& all = allSamples();
-    name = which >= 0 && which < static_cast<int>(all.size()) ? std::string(all[which].name) + ".obj" : "";
+    const std::vector<PageSample>& all = allSamples();
+    name = which >= 0 && which < static_cast<int>(all.size()) ? all[which].file : "";
     return name.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_sample_what(int which)
 {
     static std::string what;
-    const std::vector<samples::Sample>& all = allSamples();
+    const std::vector<PageSample>& all = allSamples();
     what = which >= 0 && which < static_cast<int>(all.size()) ? all[which].what : "";
     return what.c_str();
 }
@@ -370,8 +385,8 @@ EMSCRIPTEN_KEEPALIVE int qv_reserve(double bytes)
     return got;
 }
 
-// Opens an OBJ file's bytes under its name, its material libraries from
-// those added, in three steps; the page shows its progress between them.
+// Opens a model's bytes (OBJ or STL) under its name, its material
+// libraries from those added, in three steps; the page shows its progress between them.
 // qv_read_model: 1 when read (go on), 0 when refused (the report says why,
 // and what was shown stays).
 EMSCRIPTEN_KEEPALIVE int qv_read_model(const char* bytes, int length, const char* name)
@@ -420,18 +435,18 @@ EMSCRIPTEN_KEEPALIVE void qv_abandon_model()
 // box's materials under the name it gives them.
 EMSCRIPTEN_KEEPALIVE int qv_open_sample(int which)
 {
-    const std::vector<samples::Sample>& all = allSamples();
+    const std::vector<PageSample>& all = allSamples();
     if (which < 0 || which >= static_cast<int>(all.size())) {
         return 0;
     }
-    const std::string text = samples::toObj(all[which].mesh);
+    const PageSample& sample = all[which];
+    const std::string& text = sample.bytes;
     libraries.clear();
-    if (!all[which].mesh.library.empty()) {
-        libraries[all[which].mesh.library] = samples::boxMaterials();
+    if (!sample.library.empty()) {
+        libraries[sample.library] = samples::boxMaterials();
     }
-    const std::string name = std::string(all[which].name) + ".obj";
     const int length = static_cast<int>(text.size());
-    if (qv_read_model(text.data(), length, name.c_str()) == 0) {
+    if (qv_read_model(text.data(), length, sample.file.c_str()) == 0) {
         return 0;
     }
     qv_analyse_model();

@@ -38,6 +38,8 @@
   const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
 
   const mib = (bytes) => (bytes / 1048576).toFixed(1) + ' MiB';
+  // A model's kind by its name, as its fixed file is named: ".obj" or ".stl".
+  const extension = (name) => /\.stl$/i.test(name) ? '.stl' : '.obj';
 
   function flag(params, name) {
     if (!params.has(name)) {
@@ -227,11 +229,11 @@
     twoWay('mirror', ['none', 'x'], (i) => M._qv_set_mirror(i));
     twoWay('mirrorRule', ['gltf', 'ignore'], (i) => M._qv_set_mirror_rule(i));
 
-    // The sample models, by their names without .obj.
+    // The sample models, by their names without .obj or .stl.
     const samples = [];
     for (let i = 0; i < M._qv_sample_count(); ++i) {
       samples.push({ file: UTF8(M._qv_sample_name(i)), what: UTF8(M._qv_sample_what(i)) });
-      samples[i].name = samples[i].file.replace(/\.obj$/, '');
+      samples[i].name = samples[i].file.replace(/\.(obj|stl)$/, '');
     }
     // What was opened last: a sample (its index) or a file of the student's.
     let opened = null;
@@ -646,7 +648,7 @@
       }
       const shown = UTF8(M._qv_model_name());
       if (shown !== '') {
-        parts.push('model', shown.replace(/\.obj$/i, '').replace(/[^A-Za-z0-9_.-]+/g, '_'));
+        parts.push('model', shown.replace(/\.(obj|stl)$/i, '').replace(/[^A-Za-z0-9_.-]+/g, '_'));
       }
       return parts.join('-') + '.png';
     }
@@ -820,17 +822,25 @@
       if (report.turnCount > 0) {
         // Faces to turn: wound against their neighbours, or in a part wound
         // inward as a whole (the parts below say which).
-        $('report-turn-intro').textContent = report.turnCount === 1 ?
-          'The face to turn, by its line in the file (pick it to outline it):' :
-          'The ' + report.turnCount + ' faces to turn, by their lines in the file ' +
-          '(pick one to outline it)' + (report.turnCount > report.turn.length ? ', the first ' +
-            report.turn.length + ':' : ':');
+        // By their lines in an OBJ file, by the format's own names in an
+        // STL (a binary one has no lines: its facets are named, not picked).
+        const one = report.turnCount === 1;
+        const byLines = /^line /.test(report.turnNames[0]) ? (one ? ', by its line' : ', by their lines') +
+          ' in the file' : '';
+        const pick = report.turn[0] ? ' (pick ' + (one ? 'it' : 'one') + ' to outline it)' : '';
+        $('report-turn-intro').textContent = one ? 'The face to turn' + byLines + pick + ':' :
+          'The ' + report.turnCount + ' faces to turn' + byLines + pick + (report.turnCount > report.turn.length ?
+            ', the first ' + report.turn.length + ':' : ':');
       }
-      for (const line of report.turn) {
+      report.turn.forEach(function (line, i) {
+        if (!line) {
+          listItem($('report-turn'), report.turnNames[i]);
+          return;
+        }
         const button = document.createElement('button');
         button.type = 'button';
         button.dataset.line = String(line);
-        button.textContent = 'line ' + line;
+        button.textContent = report.turnNames[i];
         button.addEventListener('click', function () {
           // The face outlined, with the layer that shows the faces wound wrong.
           act(function () {
@@ -839,7 +849,7 @@
           });
         });
         listItem($('report-turn'), '').appendChild(button);
-      }
+      });
       report.parts.forEach(function (part, i) {
         listItem($('report-parts'), 'Part ' + (i + 1) + ': ' + part.faces + (part.faces === 1 ? ' face, ' : ' faces, ') +
           (part.closed ? 'closed' : 'open') + (part.orientable ? '' : ', one-sided: it cannot be wound one way') +
@@ -854,7 +864,9 @@
           listItem($('report-warnings'), report.lines[i]);
         }
       });
-      if (materialsGiven) {
+      if (report.fixed !== true) {
+        $('report-note').textContent = 'No fixed file: ' + report.fixed;
+      } else if (materialsGiven) {
         $('report-note').textContent = 'The fixed model names the same materials: the .mtl file needs no change. ' +
           'Keep it beside the fixed model.';
       }
@@ -875,16 +887,28 @@
       mostFaces.toLocaleString('en') + ' faces. quelvor-winding checks and fixes a model of any size: ';
 
     // The faces (f), polylines (l) and vertices (v) of an OBJ file, by
-    // the first word of each line, to know before reading it what it needs.
+    // the first word of each line, to know before reading it what it needs;
+    // of an STL file its facets, by the count a binary one begins with (when
+    // its size agrees), else by the lines that begin with "facet".
     // (Lines end at LF, or at CR in a file with no LF at all.)
-    function counted(bytes) {
+    function counted(bytes, name) {
       const end = bytes.indexOf(10) >= 0 ? 10 : 13;
       const out = { faces: 0, lines: 0, vertices: 0 };
+      const stl = /\.stl$/i.test(name);
+      if (stl && bytes.length >= 84) {
+        const facets = new DataView(bytes.buffer, bytes.byteOffset + 80, 4).getUint32(0, true);
+        if (84 + 50 * facets === bytes.length) {
+          return { faces: facets, lines: 0, vertices: 3 * facets };
+        }
+      }
       for (let i = 0; i < bytes.length;) {
         while (bytes[i] === 32 || bytes[i] === 9) {
           ++i;
         }
-        if (bytes[i + 1] === 32 || bytes[i + 1] === 9) {
+        if (stl) {
+          out.faces += bytes[i] === 102 && bytes[i + 1] === 97 ? 1 : 0; // "fa"
+          out.vertices += bytes[i] === 118 && bytes[i + 1] === 101 ? 1 : 0; // "ve"
+        } else if (bytes[i + 1] === 32 || bytes[i + 1] === 9) {
           out.faces += bytes[i] === 102 ? 1 : 0;
           out.lines += bytes[i] === 108 ? 1 : 0;
           out.vertices += bytes[i] === 118 ? 1 : 0;
@@ -949,10 +973,10 @@
       };
       document.body.classList.add('busy');
       try {
-        const counts = counted(bytes);
+        const counts = counted(bytes, name);
         if (counts.faces > mostFaces) {
           refused(name, name + ' has ' + counts.faces.toLocaleString('en') + ' faces: ' + limits +
-            'quelvor-winding ' + name + ' --fix fixed.obj');
+            'quelvor-winding ' + name + ' --fix fixed' + extension(name));
           return false;
         }
         const libraryBytes = libraries.reduce((sum, l) => sum + l.bytes.length, 0);
@@ -1039,11 +1063,11 @@
     // yet and its fixed file ready to download; its report; the picture;
     // and its summary said.
     function showOpened(ok, withMaterials) {
+      const report = JSON.parse(UTF8(M._qv_report()));
       if (ok) {
         M._qv_pick(0);
-        $('download-fixed').disabled = false;
+        $('download-fixed').disabled = report.fixed !== true;
       }
-      const report = JSON.parse(UTF8(M._qv_report()));
       showReport(report, withMaterials);
       performance.mark('quelvor-model-report'); // for the benchmark
       changed();
@@ -1075,12 +1099,12 @@
       }
     });
 
-    // One .obj among the files, and the .mtl files that came with it, each
-    // offered to the reader under its own name (mtllib a.mtl b.mtl). The
-    // last choice wins: a model still opening gives way to it.
+    // One .obj or .stl among the files, and the .mtl files that came with
+    // it, each offered to the reader under its own name (mtllib a.mtl b.mtl).
+    // The last choice wins: a model still opening gives way to it.
     function openFiles(files) {
       const list = Array.from(files || []);
-      const models = list.filter((f) => /\.obj$/i.test(f.name));
+      const models = list.filter((f) => /\.(obj|stl)$/i.test(f.name));
       const libraries = list.filter((f) => /\.mtl$/i.test(f.name));
       if (list.length === 0) {
         return Promise.resolve(false);
@@ -1091,9 +1115,11 @@
         old.remove(); // of an earlier opening
       }
       if (models.length !== 1) {
-        const line = models.length === 0 ?
-          'Open a model: choose an .obj file (and its .mtl files, if it has any); got ' +
-            list.map((f) => f.name).join(', ') :
+        const gltf = list.filter((f) => /\.(gltf|glb)$/i.test(f.name)).map((f) => f.name);
+        const line = models.length === 0 ? (gltf.length ? gltf.join(', ') + ': this page opens OBJ and STL ' +
+          'files; quelvor-winding, quelvor-frames and quelvor-explore read glTF' :
+          'Open a model: choose an .obj file (and its .mtl files, if it has any) or an .stl file; got ' +
+            list.map((f) => f.name).join(', ')) :
           'One model at a time: ' + models.map((f) => f.name).join(' and ') + ' came together; open one of them ' +
             '(with its .mtl files)';
         showMessage(line, true); // (an alert: read out as it comes)
@@ -1103,7 +1129,7 @@
       if (model.size > largestModel) {
         // (Rounded up: a file just over the limit is not "64.0 MiB".)
         refused(model.name, model.name + ' is ' + (Math.ceil(model.size / 104857.6) / 10).toFixed(1) + ' MiB: ' +
-          limits + 'quelvor-winding ' + model.name + ' --fix fixed.obj');
+          limits + 'quelvor-winding ' + model.name + ' --fix fixed' + extension(model.name));
         return Promise.resolve(false);
       }
       showProgress(model.name, model.size, 'reading the file');
@@ -1141,7 +1167,7 @@
     });
 
     // The model opened last with its faces wound wrong turned: the bytes
-    // quelvor-winding --fix writes, named NAME-fixed.obj.
+    // quelvor-winding --fix writes, named NAME-fixed.obj (or .stl).
     $('download-fixed').addEventListener('click', function () {
       if (!opened || stopped) {
         return;
@@ -1149,8 +1175,9 @@
       const pointer = M._qv_fixed_model();
       const bytes = M.HEAPU8.slice(pointer, pointer + M._qv_fixed_size());
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'model/obj' }));
-      link.download = opened.name.replace(/\.obj$/i, '') + '-fixed.obj';
+      const ext = extension(opened.name);
+      link.href = URL.createObjectURL(new Blob([bytes], { type: ext === '.stl' ? 'model/stl' : 'model/obj' }));
+      link.download = opened.name.slice(0, opened.name.length - ext.length) + '-fixed' + ext;
       document.body.appendChild(link);
       link.click();
       link.remove();

@@ -383,16 +383,20 @@ std::string glb(std::string json, std::string bin)
     return out;
 }
 
-std::vector<FileSample> otherFormats()
+FileSample normalsStl()
 {
-    Mesh cubes = cube();
     const Mesh torusMeant = torus(24, 12);
     Mesh t = turned(torusMeant, {5, 40, 41, 130, 231});
     t.comment = "a torus, five faces wound wrong, their stored normals right; two other normals inverted";
+    return {"torus-normals.stl", "a torus in STL: five faces wound wrong, two normals inverted",
+            toStl(t, torusMeant, {100, 400})};
+}
+
+std::vector<FileSample> otherFormats()
+{
     return {
-        {"cubes-mirrored.gltf", "one cube used twice, the second under a mirror", mirroredGltf(cubes)},
-        {"torus-normals.stl", "a torus in STL: five faces wound wrong, two normals inverted",
-         toStl(t, torusMeant, {100, 400})},
+        {"cubes-mirrored.gltf", "one cube used twice, the second under a mirror", mirroredGltf(cube())},
+        normalsStl(),
     };
 }
 

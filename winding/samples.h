@@ -66,6 +66,9 @@ std::string toStl(const Mesh& mesh, const Mesh& meant, const std::vector<int>& f
 // A .glb holding `json` and `bin`, each padded to four bytes as the
 // container asks (the JSON with spaces, the buffer with zeros).
 std::string glb(std::string json, std::string bin);
+// torus-normals.stl: a torus, five faces wound wrong with their stored
+// normals right, two other normals inverted.
+FileSample normalsStl();
 // cubes-mirrored.gltf and torus-normals.stl.
 std::vector<FileSample> otherFormats();
 

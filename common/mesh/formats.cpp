@@ -167,6 +167,7 @@ void readStl(std::string_view bytes, Model* out)
     };
 }
 
+#if QUELVOR_READS_GLTF
 // ---- glTF ----
 
 // A linear colour channel, 0 to 1, in sRGB for the screen.
@@ -344,6 +345,17 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
         return mesh::say(c == 1 ? "% triangle" : "% triangles", {c});
     };
 }
+#else
+// Built without glTF (the web page, which has no room for it): a glTF file
+// is refused in words that say where it is read.
+void readGltf(std::string_view, const std::string&, const Beside&, Model* out)
+{
+    out->model.ok = false;
+    out->model.diagnostics.push_back({0, true,
+                                      "a glTF file: this build reads OBJ and STL only; quelvor-winding, "
+                                      "quelvor-frames and quelvor-explore read glTF"});
+}
+#endif
 
 // ---- Fixing ----
 
@@ -434,6 +446,7 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
     return out;
 }
 
+#if QUELVOR_READS_GLTF
 std::string base64(std::string_view bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -708,6 +721,15 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
     return out;
 }
 
+#else
+Fixed fixGltf(const Model&, std::string_view, const std::vector<bool>&, const std::string&)
+{
+    Fixed out;
+    out.why = "glTF is not read in this build";
+    return out;
+}
+#endif
+
 } // namespace
 
 Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName)
@@ -776,7 +798,7 @@ Model read(std::string_view bytes, const std::string& name, const Beside& beside
 winding::Analysis analyse(const Model& m)
 {
     winding::Analysis a = winding::analyse(m.model, m.naming);
-    if (m.format != Format::Gltf || m.gltf.uses.size() < 2) {
+    if (!QUELVOR_READS_GLTF || m.format != Format::Gltf || m.gltf.uses.size() < 2) {
         return a;
     }
     // A triangle of a mesh used more than once: turned only where every use

@@ -5,23 +5,23 @@
 
 namespace modelreport {
 
-void read(Opening* o, std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials)
+void read(Opening* o, std::string_view text, const std::string& name, const formats::Beside& beside)
 {
     Report& r = o->report;
     r.name = name;
-    o->model = obj::read(text, readMaterials);
-    r.findings = o->model.diagnostics;
-    for (const obj::Diagnostic& d : o->model.diagnostics) {
+    o->model = formats::read(text, name, beside);
+    r.findings = o->model.model.diagnostics;
+    for (const obj::Diagnostic& d : r.findings) {
         r.lines.push_back(obj::format(name, d));
     }
-    r.ok = o->model.ok;
+    r.ok = o->model.model.ok;
 }
 
 void analyse(Opening* o)
 {
     Report& r = o->report;
-    const obj::Model& model = o->model;
-    o->analysis = winding::analyse(model);
+    const obj::Model& model = o->model.model;
+    o->analysis = formats::analyse(o->model);
     for (const obj::Diagnostic& d : o->analysis.findings) {
         r.lines.push_back(obj::format(r.name, d));
         r.findings.push_back(d);
@@ -31,21 +31,26 @@ void analyse(Opening* o)
     r.parts = o->analysis.parts;
     for (std::size_t f = 0; f < model.faces.size(); ++f) {
         if (o->analysis.turn[f]) {
-            r.turnLines.push_back(model.elements[model.faces[f]].line);
+            const int line = model.elements[model.faces[f]].line;
+            r.turnLines.push_back(line);
+            const auto& name = o->model.naming.face;
+            r.turnNames.push_back(name ? name(static_cast<std::uint32_t>(f)) : "line " + std::to_string(line));
         }
     }
 }
 
 void finish(Opening* o, std::string_view text, mesh::Mesh* mesh)
 {
-    o->report.fixed = winding::turned(text, o->model, o->analysis.turn);
-    *mesh = mesh::fromAnalysed(o->model, o->analysis, o->report.name);
+    formats::Fixed f = formats::fixed(o->model, text, o->analysis.turn, o->report.name);
+    o->report.fixed = std::move(f.bytes);
+    o->report.fixedWhy = f.ok ? "" : f.why;
+    *mesh = formats::toMesh(o->model, o->analysis, o->report.name);
 }
 
-Report open(std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials, mesh::Mesh* mesh)
+Report open(std::string_view text, const std::string& name, const formats::Beside& beside, mesh::Mesh* mesh)
 {
     Opening o;
-    read(&o, text, name, readMaterials);
+    read(&o, text, name, beside);
     if (o.report.ok) {
         analyse(&o);
         finish(&o, text, mesh);
@@ -113,7 +118,18 @@ std::string toJson(const Report& r)
     for (std::size_t i = 0; i < r.turnLines.size() && i < jsonTurnLinesKept; ++i) {
         out += (i == 0 ? "" : ",") + std::to_string(r.turnLines[i]);
     }
-    out += "]}";
+    out += "],\"turnNames\":[";
+    for (std::size_t i = 0; i < r.turnNames.size() && i < jsonTurnLinesKept; ++i) {
+        out += i == 0 ? "" : ",";
+        appendString(&out, r.turnNames[i]);
+    }
+    out += "],\"fixed\":";
+    if (r.fixedWhy.empty()) {
+        out += "true";
+    } else {
+        appendString(&out, r.fixedWhy);
+    }
+    out += '}';
     return out;
 }
 

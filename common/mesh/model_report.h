@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats.h"
 #include "mesh.h"
 #include "obj.h"
 #include "winding.h"
@@ -27,14 +28,18 @@ struct Report {
     std::vector<obj::Diagnostic> findings; // the same findings, with their lines
     std::vector<winding::Part> parts;
     std::uint32_t faces = 0;
-    std::vector<int> turnLines; // the line of each face to turn, in the file's order
-    std::string fixed;          // the text with exactly those faces turned
+    std::vector<int> turnLines; // the line of each face to turn, in the file's order (0: none)
+    // Each face to turn as its format names it ("facet 12"; for OBJ "line 12").
+    std::vector<std::string> turnNames;
+    std::string fixed;    // the file with exactly those faces turned
+    std::string fixedWhy; // why there is none, when the fix is refused
 };
 
-// Reads `text` (its materials from `readMaterials`) as quelvor-winding does.
+// Reads a model's bytes in any format the build reads (formats.h), what it
+// names beside it from `beside`, as quelvor-winding does.
 // When it is not refused, *mesh is the model placed for drawing, with its
 // faces wound wrong marked; otherwise *mesh is untouched.
-Report open(std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials, mesh::Mesh* mesh);
+Report open(std::string_view text, const std::string& name, const formats::Beside& beside, mesh::Mesh* mesh);
 
 // The same in its three steps, for a page that shows how far it got between
 // them (each can take seconds on a large model): read() the text; unless
@@ -42,16 +47,17 @@ Report open(std::string_view text, const std::string& name, const obj::MaterialR
 // the same text.
 struct Opening {
     Report report;
-    obj::Model model;
+    formats::Model model;
     winding::Analysis analysis;
 };
-void read(Opening* o, std::string_view text, const std::string& name, const obj::MaterialReader& readMaterials);
+void read(Opening* o, std::string_view text, const std::string& name, const formats::Beside& beside);
 void analyse(Opening* o);
 void finish(Opening* o, std::string_view text, mesh::Mesh* mesh);
 
 // The report as JSON, for the page: {"name", "ok", "lines", "findings":
 // [{"line", "error", "text"}], "faces", "partCount", "turnCount", "parts":
-// [{"faces", "closed", "orientable", "turned"}], "turn": [lines]}, with the
+// [{"faces", "closed", "orientable", "turned"}], "turn": [lines], "turnNames":
+// [names], "fixed": true or the reason there is none}, with the
 // first jsonPartsKept parts and jsonTurnLinesKept lines to turn at most.
 constexpr std::size_t jsonPartsKept = 100;
 constexpr std::size_t jsonTurnLinesKept = 1000;

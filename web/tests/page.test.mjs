@@ -1195,6 +1195,100 @@ describe('your own model', () => {
     });
   });
 
+  // An STL's facets as an OBJ of the same triangles in the same order,
+  // for the model of the picture, which reads OBJ; and the same facets as
+  // binary STL.
+  function stlFacets(text) {
+    return text.split('facet normal').slice(1).map((f) => f.split('\n').filter((l) => /^\s*vertex /.test(l))
+      .map((l) => l.trim().split(/\s+/).slice(1).map(Number)));
+  }
+  function asObj(facets) {
+    return facets.map((f) => f.map((v) => 'v ' + v.join(' ')).join('\n')).join('\n') + '\n' +
+      facets.map((f, i) => 'f ' + (3 * i + 1) + ' ' + (3 * i + 2) + ' ' + (3 * i + 3)).join('\n') + '\n';
+  }
+  function asBinaryStl(facets) {
+    const out = Buffer.alloc(84 + 50 * facets.length);
+    out.write('solid binary, though its header begins so', 0, 'latin1');
+    out.writeUInt32LE(facets.length, 80);
+    facets.forEach((f, i) => f.flat().forEach((x, k) => out.writeFloatLE(x, 84 + 50 * i + 12 + 4 * k)));
+    return out;
+  }
+
+  test('an STL file, as text and binary, and the STL sample: the report names its facets as quelvor-winding ' +
+    'does, the picture is its model\'s, and Download fixed model writes what quelvor-winding --fix writes',
+  async () => {
+    const folderOwn = fs.mkdtempSync(path.join(scratch, 'stl-'));
+    const text = fs.readFileSync(path.join(models, 'torus-normals.stl'), 'utf8');
+    const facets = stlFacets(text);
+    const objFile = path.join(folderOwn, 'as-obj.obj');
+    fs.writeFileSync(objFile, asObj(facets));
+    const binary = path.join(folderOwn, 'Ring.STL');
+    fs.writeFileSync(binary, asBinaryStl(facets));
+    const fixedByTool = path.join(folderOwn, 'by-tool.stl');
+    try {
+      execFileSync(WINDING, [binary, '--fix', fixedByTool], { stdio: 'ignore' });
+    } catch (e) {
+      assert.equal(e.status, 1, 'quelvor-winding --fix failed');
+    }
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      const folder = await downloadFolder(page);
+      // The sample, from the address: its facets by their lines, to pick.
+      await load(page, 'paused&angle=30&model=torus-normals');
+      let r = await report(page);
+      const tool = windingLines(path.join(models, 'torus-normals.stl'));
+      assert.equal(r.title, 'torus-normals.stl');
+      assert.equal(r.summary, tool.at(-1));
+      assert.deepEqual(r.warnings, tool.filter((l) => /: warning: /.test(l)));
+      const toolTurn = tool.map((l) => l.match(/^torus-normals\.stl:(\d+): error: facet \d+ is wound against/))
+        .filter(Boolean).map((m) => Number(m[1]));
+      assert.ok(toolTurn.length > 0, 'the tool turns nothing in the sample');
+      assert.deepEqual(r.turn, toolTurn);
+      assert.match(await page.$eval('#report-turn-intro', (e) => e.textContent),
+        /^The \d+ faces to turn \(pick one to outline it\):$/);
+      assert.match(await page.$eval('#report-turn button', (e) => e.textContent), /^facet \d+$/);
+      let verdict = judge(await canvasPicture(page), 400, 400, 30, { model: objFile });
+      assert.ok(verdict.ok, 'the STL sample: ' + verdict.line);
+
+      // Binary (its header begins with "solid"), chosen: no lines, so its
+      // facets are named, not picked; the same picture.
+      await chooseFiles(page, '#model-file', binary);
+      await waitUntil('the report on Ring.STL', async () => (await report(page)).title === 'Ring.STL');
+      await framesShown(page);
+      r = await report(page);
+      const toolBinary = windingLines(binary);
+      assert.equal(r.summary, toolBinary.at(-1));
+      assert.deepEqual(r.turn, []);
+      const named = await page.evaluate(() => Array.from(document.querySelectorAll('#report-turn li'),
+        (e) => e.textContent));
+      assert.deepEqual(named, toolBinary.map((l) => l.match(/^Ring\.STL: error: (facet \d+) is wound against/))
+        .filter(Boolean).map((m) => m[1]));
+      assert.equal(await page.$eval('#report-turn-intro', (e) => e.textContent),
+        'The ' + named.length + ' faces to turn:');
+      verdict = judge(await canvasPicture(page), 400, 400, 30, { model: objFile });
+      assert.ok(verdict.ok, 'the binary STL: ' + verdict.line);
+
+      await page.click('#download-fixed');
+      const file = path.join(folder, 'Ring-fixed.stl');
+      const expected = fs.readFileSync(fixedByTool);
+      await waitUntil('Ring-fixed.stl, whole (the folder holds: ' + fs.readdirSync(folder).join(', ') + ')',
+        () => fs.existsSync(file) && fs.statSync(file).size === expected.length, 60);
+      assert.ok(fs.readFileSync(file).equals(expected), 'the fixed STL is not what quelvor-winding --fix wrote');
+
+      // Dropped, truncated: refused as the tool refuses it, the model before it kept.
+      const cut = path.join(folderOwn, 'cut.stl');
+      fs.writeFileSync(cut, asBinaryStl(facets).subarray(0, 300));
+      await dropFiles(page, '#picture', [{ name: 'cut.stl', bytes: fs.readFileSync(cut) }]);
+      await waitUntil('the report on cut.stl', async () => (await report(page)).title === 'cut.stl: not opened');
+      r = await report(page);
+      assert.deepEqual(r.errors, windingLines(cut));
+      assert.equal(r.summary, 'The model before it is still shown.');
+      // glTF is read by the programs, not here: said so.
+      await dropFiles(page, '#picture', [{ name: 'scene.glb', bytes: Buffer.from('glTF') }]);
+      await waitUntil('the message on scene.glb', async () => (await report(page)).messages.includes(
+        'scene.glb: this page opens OBJ and STL files; quelvor-winding, quelvor-frames and quelvor-explore read glTF'));
+    });
+  });
+
   test('a bad file: its errors on the page as quelvor-winding gives them, and the box kept', async () => {
     const bad = path.join(fs.mkdtempSync(path.join(scratch, 'bad-')), 'bad.obj');
     fs.writeFileSync(bad, 'v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\n');
