@@ -3,8 +3,10 @@
 # sources, rebuilds the sweep against it and expects the sweep to report a
 # frame that differs from the model (for the layers: a frame that shows
 # what the model says it must not; for the winding rule and its fix, the
-# model tests: a mesh whose faces to turn, or whose fixed file, is wrong). Any other failure (a build that breaks,
-# an X server that does not start) is a failed trial, not a catch.
+# model tests: a mesh whose faces to turn, or whose fixed file, is wrong;
+# for a pixel's account, the tests that hold it against the models). Any
+# other failure (a build that breaks, an X server that does not start) is a
+# failed trial, not a catch.
 # Two trials at a time, one on each core; takes a few minutes; prints one
 # line per fault with the sweep's verdict and how long the rebuild and the
 # catch took, in the order of the list.
@@ -39,6 +41,7 @@ winding='model_tests:Winding*.*'
 mirror='Renderers/RendererSweep.TheMirroredBox*/Fixed'
 shader_mirror='Renderers/RendererSweep.TheMirroredBox*/Shader'
 formats='FormatsDraw.*'
+pixel='pixel_tests:PixelAccount.TheBoxsAccount*'
 
 # name | file | sed expression | sweep
 faults=(
@@ -87,6 +90,8 @@ faults=(
   "shaders, mirror: the front face not reversed under glTF's rule|shader/box_renderer.cpp|s/glFrontFace(ccwShowsFront(f.settings, f.settings.mirror != Mirror::None) ? GL_CCW : GL_CW);/glFrontFace(f.settings.frontFace == FrontFace::Ccw ? GL_CCW : GL_CW);/|$shader_mirror"
   "glTF: a mirroring node's triangles drawn without the front face reversed|common/mesh/formats.cpp|s/        e.mirrored = true;/        e.mirrored = false;/|$formats"
   "layers, perspective: the view-direction test's marks on the next face|common/layers/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
+  "a pixel's account: the culled faces left out|common/frame/pixel_account.cpp|s/        if (!covers) {/        if (!covers || f.culled) {/|$pixel"
+  "a pixel's account: the depth test played the wrong way round|common/frame/pixel_account.cpp|s/stored(f->depth) < stored(a->depth)/stored(f->depth) > stored(a->depth)/|$pixel"
 )
 
 # Two lanes, one for each core, each trying every other fault in a copy
@@ -101,8 +106,8 @@ prepare_lane() { # LANE: copies and builds the sources, keeps each test program'
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
   (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default -DQUELVOR_WERROR=OFF) &&
-    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests model_tests >/dev/null &&
-    for program in sweep_tests model_tests; do md5sum <"$copy/build/tests/$program" >"$copy/build/$program.md5"; done
+    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests model_tests pixel_tests >/dev/null &&
+    for program in sweep_tests model_tests pixel_tests; do md5sum <"$copy/build/tests/$program" >"$copy/build/$program.md5"; done
 }
 
 # Every file a trial writes gets a later time stamp than any before it in

@@ -19,6 +19,7 @@
 #include "frame_model.h"
 #include "gif.h"
 #include "image.h"
+#include "json.h"
 #include "process.h"
 #include "settings.h"
 #include "temp_dir.h"
@@ -460,6 +461,101 @@ TEST_F(FramesToolTest, DescribeNamesTheModelsFacesAndThePicturesCarryTheWords)
         << sheet.stdoutText;
 }
 
+// A pixel's account: the words say why, for a pixel where the model says a
+// drawn face covers a culled one; --json holds the same in its schema; the
+// depth view is each pixel's final depth as grey, white where nothing
+// writes depth.
+TEST_F(FramesToolTest, WhyTellsAPixelsStoryAndTheDepthViewShowsTheBuffer)
+{
+    // At 30 degrees the top face (drawn) lies over the front face (culled)
+    // around (200, 120), as the model places them.
+    const std::array<model::Vec3, 4> top = model::faceCornersInWindow(model::Top, 30, 400, 400);
+    const std::array<model::Vec3, 4> front = model::faceCornersInWindow(model::Front, 30, 400, 400);
+    const auto inside = [](const std::array<model::Vec3, 4>& q, double x, double y) {
+        int sign = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double e = (q[(i + 1) % 4].x - q[i].x) * (y - q[i].y) - (q[(i + 1) % 4].y - q[i].y) * (x - q[i].x);
+            sign += e > 2 ? 1 : e < -2 ? -1 : 0;
+        }
+        return std::abs(sign) == 4;
+    };
+    ASSERT_TRUE(inside(top, 200.5, 279.5) && inside(front, 200.5, 279.5)) << "the fixture's pixel moved";
+    ASSERT_TRUE(model::facesDrawn(30, Settings())[model::Top] && !model::facesDrawn(30, Settings())[model::Front]);
+
+    const Outcome words = run({"--angle", "30", "--why", "200,120", "--why", "5,5"}, {{"DISPLAY", Process::unset}});
+    ASSERT_TRUE(words.exited && words.status == 0) << words.stderrText;
+    EXPECT_EQ(words.stdoutText,
+              "Pixel (200, 120): 1. top face (blue): drawn, its front side faces you; depth 0.44, the buffer held "
+              "1.00 (as cleared), 0.44 is less, so it passes and the pixel turns blue. 3. front face (green): "
+              "culled: on the screen its corners run clockwise, and the front face is counter-clockwise, so you see "
+              "its back side, and back faces are culled. In the end the pixel shows blue, from 1 (top face).\n"
+              "Pixel (5, 5): no face or line covers it, so it shows the black background.\n");
+
+    // With culling off both are drawn: the front face's outside is nearer,
+    // and in the reversed range the farther, the top face's inside, has the
+    // smaller depth and wins.
+    const Outcome json =
+        run({"--angle", "30", "--culling", "none", "--why", "200,120", "--json", "--out", dir + "/a.png"});
+    ASSERT_TRUE(json.exited && json.status == 0) << json.stderrText;
+    const json::Document doc = json::parse(json.stdoutText);
+    ASSERT_TRUE(doc.ok) << doc.error << "\n" << json.stdoutText;
+    ASSERT_EQ(doc.root().type, json::Type::Array);
+    ASSERT_EQ(doc.root().size, 1u);
+    const json::Value& pixel = doc.element(doc.root(), 0);
+    const auto member = [&](const json::Value& v, const char* name) -> const json::Value& {
+        const json::Value* m = doc.find(v, name);
+        static const json::Value none;
+        EXPECT_NE(m, nullptr) << "no \"" << name << "\" in " << json.stdoutText;
+        return m != nullptr ? *m : none;
+    };
+    EXPECT_EQ(member(pixel, "x").number, 200);
+    EXPECT_EQ(member(pixel, "y").number, 120);
+    const json::Value& fragments = member(pixel, "fragments");
+    ASSERT_EQ(fragments.size, 2u) << json.stdoutText;
+    const char* names[] = {"top", "front"};
+    double depths[2] = {0, 0};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const json::Value& f = doc.element(fragments, i);
+        EXPECT_EQ(f.size, 8u) << "draw, kind, name, culled, side, depth, test, rgb";
+        EXPECT_EQ(member(f, "draw").number, i == 0 ? 1 : 3);
+        EXPECT_EQ(doc.text(member(f, "kind")), "face");
+        EXPECT_EQ(doc.text(member(f, "name")), names[i]);
+        EXPECT_EQ(doc.find(f, "line"), nullptr) << "the box's faces have no line";
+        EXPECT_EQ(member(f, "culled").type, json::Type::False);
+        EXPECT_EQ(doc.text(member(f, "side")), i == 0 ? "front" : "back");
+        EXPECT_EQ(doc.text(member(f, "test")), i == 0 ? "pass" : "fail");
+        EXPECT_EQ(member(f, "rgb").size, 3u);
+        depths[i] = member(f, "depth").number;
+    }
+    EXPECT_LT(depths[0], depths[1]) << "the farther face must have the smaller depth";
+    const json::Value& shown = member(pixel, "shown");
+    EXPECT_EQ(member(shown, "draw").number, 1);
+    EXPECT_EQ(doc.element(member(shown, "rgb"), 2).number, 255);
+    // A pixel where nothing is drawn: "draw" null.
+    const Outcome empty = run({"--angle", "30", "--why", "5,5", "--json"});
+    ASSERT_TRUE(empty.exited && empty.status == 0) << empty.stderrText;
+    EXPECT_EQ(empty.stdoutText,
+              "[\n{\"x\": 5, \"y\": 5,\n \"fragments\": [],\n \"shown\": {\"draw\": null, \"rgb\": [0, 0, 0]}}\n]\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/a.png"));
+
+    // The depth view: the top face's depth where it wins, the cleared
+    // buffer white, and white everywhere with the depth test off.
+    const std::string view = dir + "/depth.png", off = dir + "/off.png";
+    for (const auto& [file, depth] : {std::pair{view, "reversed"}, std::pair{off, "off"}}) {
+        const Outcome o = run({"--angle", "30", "--culling", "none", "--depth", depth, "--depth-view", "--out", file});
+        ASSERT_TRUE(o.exited && o.status == 0) << o.stderrText;
+    }
+    Image picture, white;
+    std::string error;
+    ASSERT_TRUE(readPng(view, &picture, &error)) << error;
+    ASSERT_TRUE(readPng(off, &white, &error)) << error;
+    const std::uint8_t* p = picture.at(200, 400 - 1 - 120);
+    EXPECT_EQ(p[0], static_cast<int>(std::lround(255 * depths[0])));
+    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+    EXPECT_EQ(picture.at(5, 5)[0], 255);
+    EXPECT_EQ(std::count(white.rgb.begin(), white.rgb.end(), 255), static_cast<long>(white.rgb.size()));
+}
+
 // The members are read through GetParam(), which cppcheck does not follow.
 struct BadInput {
     // cppcheck-suppress unusedStructMember
@@ -514,6 +610,21 @@ const BadInput badInputs[] = {
     {"gif is a pipe", {"--turn", "90", "--gif", "@/pipe", "--out", "@/a.png"}, "it is not a plain file"},
     {"renderer unknown", {"--renderer", "gl2", "--out", "@/a.png"}, "--renderer 'gl2' is not one of fixed|shader"},
     {"shading unknown", {"--shading", "Smooth", "--out", "@/a.png"}, "--shading 'Smooth' is not one of flat|smooth"},
+    {"why past the right edge", {"--why", "400,0", "--out", "@/a.png"}, "--why 400,0 is outside the picture"},
+    {"why past the bottom", {"--size", "300x200", "--why", "10,200"}, "rows 0 to 199"},
+    {"why negative", {"--why", "-1,5"}, "--why -1,5 is outside the picture"},
+    {"why not whole", {"--why", "1.5,2"}, "--why '1.5,2' is not two whole numbers X,Y"},
+    {"why one number", {"--why", "12"}, "is not two whole numbers"},
+    {"why words", {"--why", "a,b"}, "is not two whole numbers"},
+    {"why with a space", {"--why", "1, 2"}, "is not two whole numbers"},
+    {"why with a sign", {"--why", "+1,2"}, "is not two whole numbers"},
+    {"why three numbers", {"--why", "1,2,3"}, "is not two whole numbers"},
+    {"why empty", {"--why", ""}, "is not two whole numbers"},
+    {"why huge", {"--why", "99999999999999999999,1"}, "is not two whole numbers"},
+    {"why with a turn", {"--turn", "30", "--why", "5,5"}, "at most one --angle, and no --turn"},
+    {"why with two angles", {"--angle", "0", "--angle", "90", "--why", "5,5", "--out", "@/a.png"}, "no --turn"},
+    {"json without why", {"--json", "--out", "@/a.png"}, "--json is for --why"},
+    {"depth view without a picture", {"--depth-view", "--why", "5,5"}, "--depth-view writes a picture"},
 };
 
 class FramesToolBadInput : public FramesToolTest, public ::testing::WithParamInterface<BadInput> {};

@@ -166,15 +166,16 @@ std::vector<std::vector<Vec3>> facesPlaced(const Model& m)
     return out;
 }
 
-Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings)
-{
-    Picture p;
-    p.width = width;
-    p.height = height;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    p.colour.assign(pixels, model::black);
-    p.judged.assign(pixels, true);
+namespace {
 
+// Each face's triangles (a fan from its first corner) placed, mirrored and
+// projected, with the side each shows and whether culling removes it:
+// onFace(f, window corners) once a face, then onTriangle(f, triangle,
+// front, culled) for each of its triangles.
+template <typename OnFace, typename OnTriangle>
+void forEachTriangle(const Model& m, int width, int height, double angleDeg, const Settings& settings,
+                     const OnFace& onFace, const OnTriangle& onTriangle)
+{
     // A mirror in x about the placed model's centre, before it turns. Its
     // faces then run the other way round on the screen; under glTF's rule
     // the front face is reversed with them.
@@ -184,32 +185,80 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
         const Vec3 seen = mirrored ? Vec3{2 * at.centre.x - v.x, v.y, v.z} : v;
         return at.place(seen, angleDeg, width, height, settings.projection, eye);
     };
-
     const bool ccwIsFront =
         (settings.frontFace == FrontFace::Ccw) != (mirrored && settings.mirrorRule == MirrorRule::Gltf);
-    std::vector<double> heldZ(pixels, 0.0);
-    std::vector<bool> held(pixels, false);
-    for (const Face& f : m.faces) {
+    for (std::size_t n = 0; n < m.faces.size(); ++n) {
+        const Face& f = m.faces[n];
         std::vector<Vec3> eye(f.corners.size()), win(f.corners.size());
         for (std::size_t i = 0; i < f.corners.size(); ++i) {
             win[i] = place(f.corners[i], &eye[i]);
         }
-        bool drawnAny = false, sliver = false;
+        onFace(n, win);
         for (std::size_t k = 1; k + 1 < f.corners.size(); ++k) {
             Triangle t{{eye[0], eye[k], eye[k + 1]}, {win[0], win[k], win[k + 1]}, 0};
             t.area = ((t.win[1].x - t.win[0].x) * (t.win[2].y - t.win[0].y) -
                       (t.win[2].x - t.win[0].x) * (t.win[1].y - t.win[0].y)) /
                      2;
-            sliver = sliver || std::abs(t.area) < sliverPixels;
             const bool front = (t.area > 0) == ccwIsFront;
             const bool culled = settings.culling == Culling::Back    ? !front
                                 : settings.culling == Culling::Front ? front
                                                                      : false;
+            onTriangle(n, t, front, culled);
+        }
+    }
+}
+
+bool holds(const Triangle& t, double px, double py)
+{
+    const double orient = t.area > 0 ? 1 : -1;
+    for (int e = 0; e < 3; ++e) {
+        const Vec3& a = t.win[e];
+        const Vec3& b = t.win[(e + 1) % 3];
+        if (orient * ((b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    p.colour.assign(pixels, model::black);
+    p.judged.assign(pixels, true);
+
+    std::vector<double> heldZ(pixels, 0.0);
+    std::vector<bool> held(pixels, false);
+    bool drawnAny = false, sliver = false;
+    std::vector<Vec3> corners;
+    const auto endFace = [&] {
+        p.facesDrawn += drawnAny ? 1 : 0;
+        if (drawnAny || sliver) {
+            for (std::size_t i = 0; i < corners.size(); ++i) {
+                band(&p, corners[i], corners[(i + 1) % corners.size()]);
+            }
+        }
+    };
+    forEachTriangle(
+        m, width, height, angleDeg, settings,
+        [&](std::size_t n, const std::vector<Vec3>& win) {
+            if (n > 0) {
+                endFace();
+            }
+            drawnAny = sliver = false;
+            corners = win;
+        },
+        [&](std::size_t n, const Triangle& t, bool front, bool culled) {
+            sliver = sliver || std::abs(t.area) < sliverPixels;
             if (culled || t.area == 0) {
-                continue;
+                return;
             }
             drawnAny = true;
-            const double orient = t.area > 0 ? 1 : -1;
             const int x0 = std::max(0, static_cast<int>(std::floor(std::min({t.win[0].x, t.win[1].x, t.win[2].x}))));
             const int x1 =
                 std::min(width - 1, static_cast<int>(std::ceil(std::max({t.win[0].x, t.win[1].x, t.win[2].x}))));
@@ -219,13 +268,7 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
             for (int y = y0; y <= y1; ++y) {
                 for (int x = x0; x <= x1; ++x) {
                     const double px = x + 0.5, py = y + 0.5;
-                    bool inside = true;
-                    for (int e = 0; e < 3 && inside; ++e) {
-                        const Vec3& a = t.win[e];
-                        const Vec3& b = t.win[(e + 1) % 3];
-                        inside = orient * ((b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x)) >= 0;
-                    }
-                    if (!inside) {
+                    if (!holds(t, px, py)) {
                         continue;
                     }
                     double ex = 0, ey = 0;
@@ -236,27 +279,45 @@ Picture predict(const Model& m, int width, int height, double angleDeg, const Se
                     if (!held[i] || model::replaces(settings.depth, z, heldZ[i])) {
                         held[i] = true;
                         heldZ[i] = z;
-                        p.colour[i] = settings.colour == ColourBy::Faces ? f.colour
+                        p.colour[i] = settings.colour == ColourBy::Faces ? m.faces[n].colour
                                       : front                            ? model::frontSideBlue
                                                                          : model::backSideVermillion;
                     }
                 }
             }
-        }
-        p.facesDrawn += drawnAny ? 1 : 0;
-        if (drawnAny || sliver) {
-            for (std::size_t i = 0; i < win.size(); ++i) {
-                band(&p, win[i], win[(i + 1) % win.size()]);
-            }
-        }
+        });
+    if (!m.faces.empty()) {
+        endFace();
     }
+    const bool mirrored = settings.mirror == Mirror::X;
+    const Placement at = placement(m);
     for (const auto& l : m.polylines) {
         Vec3 eye{};
         for (std::size_t i = 1; i < l.size(); ++i) {
-            band(&p, place(l[i - 1], &eye), place(l[i], &eye));
+            const auto place = [&](const Vec3& v) {
+                const Vec3 seen = mirrored ? Vec3{2 * at.centre.x - v.x, v.y, v.z} : v;
+                return at.place(seen, angleDeg, width, height, settings.projection, &eye);
+            };
+            band(&p, place(l[i - 1]), place(l[i]));
         }
     }
     return p;
+}
+
+std::vector<Covering> coveringAt(const Model& m, int width, int height, double angleDeg, const Settings& settings,
+                                 double x, double y)
+{
+    std::vector<Covering> out;
+    double ex = 0, ey = 0;
+    model::toEyeXY(x, y, width, height, &ex, &ey);
+    forEachTriangle(
+        m, width, height, angleDeg, settings, [](std::size_t, const std::vector<Vec3>&) {},
+        [&](std::size_t n, const Triangle& t, bool front, bool culled) {
+            if (t.area != 0 && (out.empty() || out.back().face != n) && holds(t, x, y)) {
+                out.push_back({n, culled, front, depthAt(t, settings.projection, ex, ey)});
+            }
+        });
+    return out;
 }
 
 Verdict compare(const Picture& expected, const Image& actual)

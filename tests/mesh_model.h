@@ -47,6 +47,19 @@ struct Picture {
 
 Picture predict(const Model& m, int width, int height, double angleDeg, const Settings& settings);
 
+// The faces that cover window point (x, y) (y up), in the order written:
+// each by the first of its triangles that holds the point, with the side
+// that triangle shows, whether culling removes it, and the eye-space z
+// where the pixel's ray meets it.
+struct Covering {
+    std::size_t face;
+    bool culled;
+    bool front;
+    double z;
+};
+std::vector<Covering> coveringAt(const Model& m, int width, int height, double angleDeg, const Settings& settings,
+                                 double x, double y);
+
 // Each face's corners in window pixels (z: depth), as written, placed and
 // projected as predict places them.
 std::vector<std::vector<model::Vec3>> facesInWindow(const Model& m, int width, int height, double angleDeg,

@@ -8,11 +8,14 @@
 //   quelvor-frames --size 300x300 --turn 2 --gif turn.gif
 //   quelvor-frames --turn 30 --describe              (what each frame shows, in words)
 //   quelvor-frames --model docs/models/torus-turned.obj --culling none --angle 30 --out torus.png
+//   quelvor-frames --angle 30 --why 200,150 [--json]  (every face and line at that pixel, and why)
+//   quelvor-frames --angle 30 --depth-view --out depth.png  (the depth buffer as grey)
 //
 // Bad input gets one line on stderr and exit status 2, and nothing is written.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +36,8 @@
 #include "mesh.h"
 #include "offscreen.h"
 #include "options.h"
+#include "pixel_account.h"
+#include "pixel_words.h"
 #include "settings.h"
 #include "virtual_display.h"
 
@@ -58,6 +63,13 @@ const char usage[] =
     "  --describe     print one line per frame: the angle, drawn= and culled= with the faces\n"
     "                 (- for none), then what the frame shows in words; every PNG frame carries\n"
     "                 those words as its Description, a GIF its first frame's as a comment\n"
+    "  --why X,Y      one frame's pixel at column X from the left, row Y from the top: every\n"
+    "                 face and line that covers it in drawing order, culled or not, its depth\n"
+    "                 and the depth test's verdict, and what the pixel shows; may be given\n"
+    "                 more than once (one --angle at most, no --turn)\n"
+    "  --json         --why's accounts as a JSON array, alone on the output\n"
+    "  --depth-view   write the final depth buffer as grey in place of each picture:\n"
+    "                 round(255 x depth), so the cleared buffer is white\n"
     "  --help, --version  print this help or the version, and exit\n"
     "options:\n";
 
@@ -67,6 +79,10 @@ struct Options : SharedOptions {
     std::string gif;
     int delayMs = 0; // 0: the default
     bool describe = false;
+    bool turn = false;                         // --turn given
+    std::vector<std::array<long long, 2>> why; // --why's pixels, as given
+    bool json = false;
+    bool depthView = false;
 };
 
 [[noreturn]] void refuse(const std::string& why)
@@ -100,6 +116,23 @@ bool parseOwnOption(const std::string& flag, const std::string& value, Options* 
         for (int k = 0; k * step < 360; ++k) {
             o->angles.push_back(k * step);
         }
+        o->turn = true;
+    } else if (flag == "--why") {
+        // Two whole numbers, a comma between them and nothing else.
+        const std::size_t comma = value.find(',');
+        std::array<long long, 2> at{};
+        bool whole = comma != std::string::npos;
+        for (int k = 0; k < 2 && whole; ++k) {
+            const std::string part = k == 0 ? value.substr(0, comma) : value.substr(comma + 1);
+            const std::size_t digits = part.find_first_not_of("0123456789", part[0] == '-' ? 1 : 0);
+            whole = !part.empty() && part != "-" && digits == std::string::npos && part.size() <= 12;
+            at[static_cast<std::size_t>(k)] = whole ? std::stoll(part) : 0;
+        }
+        if (!whole) {
+            refuse("--why '" + value +
+                   "' is not two whole numbers X,Y (the column from the left, the row from the top)");
+        }
+        o->why.push_back(at);
     } else if (flag == "--out") {
         o->out = value;
     } else if (flag == "--sheet") {
@@ -122,8 +155,27 @@ bool parseOwnOption(const std::string& flag, const std::string& value, Options* 
 // a delay only for a GIF, a sheet within the limit.
 void checkTogether(Options* o)
 {
-    if (o->out.empty() && o->sheet.empty() && o->gif.empty() && !o->describe) {
-        refuse("nothing to write: give --out, --sheet, --gif or --describe (see --help)");
+    if (o->out.empty() && o->sheet.empty() && o->gif.empty() && !o->describe && o->why.empty()) {
+        refuse("nothing to write: give --out, --sheet, --gif, --describe or --why (see --help)");
+    }
+    if (!o->why.empty() && (o->turn || o->angles.size() > 1)) {
+        refuse(std::string("--why accounts for the pixels of one frame: give at most one --angle, and no --turn"));
+    }
+    for (const auto& [x, y] : o->why) {
+        if (x < 0 || y < 0 || x >= o->width || y >= o->height) {
+            refuse("--why " + std::to_string(x) + "," + std::to_string(y) +
+                   " is outside the picture, whose columns run 0 to " + std::to_string(o->width - 1) +
+                   " and rows 0 to " + std::to_string(o->height - 1));
+        }
+    }
+    if (o->json && o->why.empty()) {
+        refuse("--json is for --why");
+    }
+    if (o->json && o->describe) {
+        refuse("--json is the output alone: not with --describe");
+    }
+    if (o->depthView && o->out.empty() && o->sheet.empty() && o->gif.empty()) {
+        refuse("--depth-view writes a picture: give --out, --sheet or --gif");
     }
     if (o->delayMs != 0 && o->gif.empty()) {
         refuse("--delay is for --gif");
@@ -160,8 +212,8 @@ Options parse(int argc, char** argv)
             std::printf("quelvor-frames %s\n", programVersion);
             std::exit(0);
         }
-        if (flag == "--describe") {
-            o.describe = true;
+        if (flag == "--describe" || flag == "--json" || flag == "--depth-view") {
+            (flag == "--describe" ? o.describe : flag == "--json" ? o.json : o.depthView) = true;
             continue;
         }
         std::string value, why;
@@ -291,13 +343,29 @@ void paste(Image& sheet, const Image& part, int left, int top)
     }
 }
 
+// Each file written is named on the output (but for --json, whose output
+// is the JSON alone).
+bool quietPaths = false;
+
 void save(const Image& image, const std::string& path, const std::string& description = "")
 {
     std::string error;
     if (!writePng(image, path, &error, description)) {
         refuse(error);
     }
-    std::printf("%s\n", path.c_str());
+    if (!quietPaths) {
+        std::printf("%s\n", path.c_str());
+    }
+}
+
+// The picture written for a frame: what it shows, or its depth buffer.
+Image drawn(const FrameParams& params, const FrameGeometry& geometry, const Options& o)
+{
+    if (!o.depthView) {
+        return renderFrame(params, geometry, o.renderer);
+    }
+    drawFrame(params, geometry, o.renderer);
+    return depthPicture(readDepth(params.width, params.height), params.width, params.height);
 }
 
 // Every file the options ask for, in the order they are written: the
@@ -349,6 +417,7 @@ DrawingDisplay displayForDrawing()
 int main(int argc, char** argv)
 {
     Options o = parse(argc, argv);
+    quietPaths = o.json;
     // A model of the student's own: its findings on stderr, and nothing
     // drawn when it is refused.
     mesh::Mesh model;
@@ -381,7 +450,8 @@ int main(int argc, char** argv)
     std::unique_ptr<GifWriter> gif;
     if (!o.gif.empty()) {
         for (const double angle : o.angles) {
-            palette.count(renderFrame(o.frameAt(reduceAngle(angle)), o.renderer));
+            const FrameParams params = o.frameAt(reduceAngle(angle));
+            palette.count(drawn(params, frameGeometry(params), o));
         }
         palette.finish();
         std::string error;
@@ -402,10 +472,23 @@ int main(int argc, char** argv)
             std::printf("%.2f drawn=%s culled=%s %s\n", angle, FrameDescription::list(words.drawn).c_str(),
                         FrameDescription::list(words.culled).c_str(), words.sentences.c_str());
         }
+        if (!o.why.empty()) {
+            std::vector<pixel::Account> accounts;
+            for (const auto& [x, y] : o.why) {
+                accounts.push_back(pixel::account(geometry, static_cast<int>(x), static_cast<int>(y)));
+            }
+            if (o.json) {
+                std::fputs(pixel::toJson(accounts).c_str(), stdout);
+            } else {
+                for (const pixel::Account& a : accounts) {
+                    std::printf("%s\n", pixelWords(a, geometry).c_str());
+                }
+            }
+        }
         if (o.out.empty() && o.sheet.empty() && !gif) {
             continue; // words alone: nothing to draw
         }
-        const Image frame = renderFrame(params, geometry, o.renderer);
+        const Image frame = drawn(params, geometry, o);
         if (!o.out.empty()) {
             save(frame, outputs[i], words.sentences);
         }
@@ -419,11 +502,12 @@ int main(int argc, char** argv)
             paste(sheet, frame, left, top);
             const bool smooth = o.settings.shading == Shading::Smooth;
             // A model's faces are counted; the box's are named from the frame
-            // (by their colours: coloured by sides, from the words instead).
+            // (by their colours: coloured by sides or in the depth view, from
+            // the words instead).
             std::string second;
             if (o.model != nullptr) {
                 second = std::to_string(words.drawn.size()) + " faces drawn";
-            } else if (o.settings.colour == ColourBy::Sides) {
+            } else if (o.settings.colour == ColourBy::Sides || o.depthView) {
                 for (const std::string& name : words.drawn) {
                     second += (second.empty() ? "drawn: " : " + ") + name;
                 }
@@ -442,7 +526,9 @@ int main(int argc, char** argv)
         if (!gif->close(&error)) {
             refuse(error);
         }
-        std::printf("%s\n", o.gif.c_str());
+        if (!quietPaths) {
+            std::printf("%s\n", o.gif.c_str());
+        }
     }
     releaseGlContext();
     return 0;

@@ -5,6 +5,8 @@
 #include "fixed_frame.h"
 #include "glut_header.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -117,6 +119,25 @@ Image readBack(int width, int height)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    return image;
+}
+
+std::vector<float> readDepth(int width, int height)
+{
+    std::vector<float> depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+Image depthPicture(const std::vector<float>& depth, int width, int height)
+{
+    Image image(width, height);
+    for (std::size_t i = 0; i < depth.size() && i * 3 < image.rgb.size(); ++i) {
+        const double d = std::fmin(1.0, std::fmax(0.0, static_cast<double>(depth[i])));
+        const auto grey = static_cast<std::uint8_t>(std::lround(255 * d));
+        image.rgb[3 * i] = image.rgb[3 * i + 1] = image.rgb[3 * i + 2] = grey;
+    }
     return image;
 }
 

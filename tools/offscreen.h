@@ -9,6 +9,7 @@
 #define QUELVOR_OFFSCREEN_H
 
 #include <string>
+#include <vector>
 
 #include "frame_geometry.h"
 #include "image.h"
@@ -31,6 +32,14 @@ void bindOffscreen(int width, int height, Renderer renderer = Renderer::Fixed);
 
 // Reads back the colour of the bound off-screen framebuffer.
 Image readBack(int width, int height);
+
+// Reads back the depth buffer of the bound off-screen framebuffer, as the
+// depth test holds it (0 to 1), bottom row first.
+std::vector<float> readDepth(int width, int height);
+
+// The depth buffer as a grey picture: each pixel round(255 x depth), so that
+// a cleared buffer is white.
+Image depthPicture(const std::vector<float>& depth, int width, int height);
 
 // Draws one frame off screen with the renderer, into the framebuffer of its
 // size (bound afterwards), from the frame's geometry (frameGeometry(frame)),

@@ -906,6 +906,9 @@ winding::Analysis analyse(const Model& m)
 mesh::Mesh toMesh(const Model& m, const winding::Analysis& analysis, std::string name)
 {
     mesh::Mesh out = mesh::fromAnalysed(m.model, analysis, std::move(name));
+    if (m.format != Format::Obj) {
+        out.faceName = m.naming.face;
+    }
     if (!m.cornerColours.empty()) {
         for (std::size_t i = 0; i < out.cornerColours.size() && i < m.cornerColours.size(); ++i) {
             out.cornerColours[i] = {m.cornerColours[i].r, m.cornerColours[i].g, m.cornerColours[i].b};

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct Mesh {
     // Different for every mesh made, so that a renderer that keeps a mesh's
     // vertices knows when it is handed another.
     std::uint64_t id = 0;
+    // A polygon (counted from 0) as its file's format names it ("facet 7",
+    // "mesh 0 primitive 1 triangle 5"); unset for the box and OBJ, whose
+    // faces are "face N" and their lines.
+    std::function<std::string(std::uint32_t polygon)> faceName;
 };
 
 // A number no other mesh made has, for Mesh::id.

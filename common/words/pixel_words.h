@@ -1,0 +1,19 @@
+// One pixel's account (pixel_account.h) in a student's words: each face and
+// line that covers it, in the order drawn, what became of it and why, and
+// what the pixel shows at the end; for the reversed depth range, why the
+// farther face has the smaller depth.
+#ifndef QUELVOR_PIXEL_WORDS_H
+#define QUELVOR_PIXEL_WORDS_H
+
+#include <string>
+
+#include "frame_geometry.h"
+#include "pixel_account.h"
+
+// "Pixel (120, 80): 1. top face (blue): culled: ... In the end it shows ..."
+std::string pixelWords(const pixel::Account& account, const FrameGeometry& geometry);
+
+// A colour as the words name it: "green", "pink", or "rgb(12, 200, 7)".
+std::string colourName(const pixel::Rgb8& rgb);
+
+#endif
