@@ -10,6 +10,8 @@
 #include "layers.h"
 #include "mesh.h"
 #include "options.h"
+#include "pixel_account.h"
+#include "pixel_words.h"
 
 namespace {
 
@@ -285,6 +287,15 @@ bool Explorer::key(unsigned char key, double nowMs)
     case 'x':
         layers ^= layerWoundWrong;
         return true;
+    case 'z':
+        depthView = !depthView;
+        return true;
+    case 'k':
+        if (!picked()) {
+            return false;
+        }
+        pickX = pickY = -1;
+        return true;
     case '1':
     case '2':
     case '3':
@@ -526,6 +537,21 @@ std::string Explorer::facesLine(const FrameGeometry& shown) const
     return "drawn: " + names(d.drawn) + "    culled: " + names(d.culled);
 }
 
+void Explorer::click(int x, int y, int width, int height)
+{
+    const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+    pickX = inside ? x : -1;
+    pickY = inside ? y : -1;
+}
+
+std::vector<std::string> Explorer::pickLines(const FrameGeometry& shown) const
+{
+    if (!picked() || pickX >= shown.frame.width || pickY >= shown.frame.height) {
+        return {};
+    }
+    return pixelSentences(pixel::account(shown, pickX, pickY), shown);
+}
+
 std::vector<std::string> Explorer::statusLines() const
 {
     return statusLines(frameGeometry(frame(400, 400)));
@@ -544,7 +570,8 @@ std::vector<std::string> Explorer::statusLines(const FrameGeometry& shown) const
         settings.mirror == Mirror::None && settings.mirrorRule == MirrorRule::Gltf
             ? ""
             : std::string("    i mirror ") + settingName(settings.mirror) + ", u " + settingName(settings.mirrorRule);
-    return {std::string(status) + "    g renderer " + settingName(renderer) + mirror,
+    return {std::string(status) + "    g renderer " + settingName(renderer) + mirror +
+                (depthView ? "    z depth view" : ""),
             std::string("c culling ") + settingName(settings.culling) + "    f front face " +
                 settingName(settings.frontFace) + "    p " + settingName(settings.projection),
             std::string("d depth ") + settingName(settings.depth) + "    s shading " + settingName(settings.shading) +
@@ -559,9 +586,13 @@ std::vector<std::string> Explorer::helpLines() const
 
 std::vector<std::string> Explorer::helpLines(const FrameGeometry& shown) const
 {
+    // A pixel picked: the key that clears it.
+    const std::string clicked = picked() ? "k unpick, " : "";
     return {hint(shown), "space pause, arrows turn, +/- rate, g renderer, 1-4 flip, b sides",
-            std::string(models.empty() ? "n w o v e layers, i mirror, drag, r reset, h hide, "
-                                       : "n w o v e x layers, i mirror, drag, r reset, h hide, m model, ") +
+            std::string(models.empty()
+                            ? "n w o v e layers, i mirror, z depth, drag, click, " + clicked + "r reset, h hide, "
+                            : "n w o v e x layers, i mirror, z depth, drag, click, " + clicked +
+                                  "r reset, h hide, m model, ") +
                 "q quit"};
 }
 
@@ -582,25 +613,31 @@ std::vector<OverlayLine> Explorer::overlayLayout(int width, int height, const Fr
     };
     const std::vector<std::string> status = statusLines(shown);
     const std::vector<std::string> help = helpLines(shown);
+    const std::vector<std::string> pick = pickLines(shown);
     // The faces drawn and culled (the last line at the top) are kept
-    // longest, then the hint (the first at the bottom), then the settings,
-    // then the keys.
+    // longest, then the picked pixel's account (under the status), then the
+    // hint (the first at the bottom), then the settings, then the keys.
     const auto rankOf = [&](int block, std::size_t i) {
-        if (block == 0) {
-            return i + 1 == status.size() ? 0 : 2 + static_cast<int>(i);
+        if (block == 1) {
+            return 1;
         }
-        return i == 0 ? 1 : 1 + static_cast<int>(status.size() + i);
+        if (block == 0) {
+            return i + 1 == status.size() ? 0 : 2 * (2 + static_cast<int>(i));
+        }
+        return i == 0 ? 2 : 2 * (1 + static_cast<int>(status.size() + i));
     };
     std::vector<Logical> logical;
     const int available = width - 2 * overlayMargin;
-    for (int block = 0; block < 2; ++block) {
-        const std::vector<std::string>& lines = block == 0 ? status : help;
+    for (int block = 0; block < 3; ++block) {
+        const std::vector<std::string>& lines = block == 0 ? status : block == 1 ? pick : help;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const OverlayLine::Tone tone = i > 0        ? OverlayLine::Tone::Plain
-                                           : block == 0 ? OverlayLine::Tone::Bright
-                                                        : OverlayLine::Tone::Hint;
+            const OverlayLine::Tone tone = i > 0 && block != 1 ? OverlayLine::Tone::Plain
+                                           : block == 0        ? OverlayLine::Tone::Bright
+                                           : block == 2        ? OverlayLine::Tone::Hint
+                                           : i == 0            ? OverlayLine::Tone::Hint
+                                                               : OverlayLine::Tone::Plain;
             const std::string text = inOverlayFont(lines[i]);
-            logical.push_back({block == 0, rankOf(block, i), tone, wrapped(text, available)});
+            logical.push_back({block < 2, rankOf(block, i), tone, wrapped(text, available)});
             if (logical.back().lines.empty() && !text.empty()) {
                 return {}; // not a character fits
             }

@@ -56,6 +56,13 @@ struct Explorer {
     // The model's face outlined with the wound-wrong layer, by its line in
     // the file (0: none); the page's report sets it.
     int pickedLine = 0;
+    // The pixel picked with a click, by its column and row from the
+    // window's top-left corner (-1: none): marked in the picture, and its
+    // account (pixel_account.h) in the overlay, frame by frame. k clears it.
+    int pickX = -1, pickY = -1;
+    // z: the depth buffer as grey in place of the picture, round(255 x
+    // depth), the cleared buffer white.
+    bool depthView = false;
 
     // The model drawn in the box's place, or none for the box.
     const mesh::Mesh* model() const;
@@ -83,6 +90,17 @@ struct Explorer {
 
     // A drag with the left button, by (dx, dy) pixels (y down, as GLUT's).
     void drag(int dx, int dy);
+
+    // A click (the left button let go where it went down) at window pixel
+    // (x, y), y down as GLUT's, in a window of this size: picks that pixel;
+    // a click outside the picture clears the pick.
+    void click(int x, int y, int width, int height);
+    bool picked() const { return pickX >= 0 && pickY >= 0; }
+
+    // The picked pixel's account in words, a line for each face and line
+    // over it (pixel_words.h); none when nothing is picked or the pick lies
+    // outside this frame (a window made smaller).
+    std::vector<std::string> pickLines(const FrameGeometry& shown) const;
 
     // The overlay's words read the geometry of the frame they go with
     // (frameGeometry(frame(width, height))); without one, they make that of

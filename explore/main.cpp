@@ -51,6 +51,11 @@ const char usage[] = "usage: quelvor-explore [--size WxH] [--angle DEG] [--pause
                      "                                 thick edges where neighbours disagree\n"
                      "  r                              reset; q or Escape: quit\n"
                      "  drag with the left button      turn the view\n"
+                     "  click a pixel                  its story in the overlay: every face and line over it\n"
+                     "                                 in drawing order, culled or not, its depth and the\n"
+                     "                                 depth test's verdict; k clears it (a click outside too)\n"
+                     "  z                              the depth buffer as grey (white: cleared) in place of\n"
+                     "                                 the picture\n"
                      "\n"
                      "options:\n"
                      "  --angle DEG                    start angle in degrees, any finite number (default 0)\n"
@@ -63,6 +68,10 @@ int windowHeight = 400;
 int timerGeneration = 0; // a timer from before a pause is ignored
 int dragX = 0, dragY = 0;
 bool dragging = false;
+// Where the left button went down, and whether it has moved since: a
+// button let go where it went down is a click, which picks a pixel.
+int pressX = 0, pressY = 0;
+bool moved = false;
 
 [[noreturn]] void refuse(const std::string& why)
 {
@@ -148,12 +157,25 @@ void onMouse(int button, int buttonState, int x, int y)
         dragging = buttonState == GLUT_DOWN;
         dragX = x;
         dragY = y;
+        if (buttonState == GLUT_DOWN) {
+            pressX = x;
+            pressY = y;
+            moved = false;
+        } else if (!moved) {
+            state.click(x, y, windowWidth, windowHeight);
+            glutPostRedisplay();
+        }
     }
 }
 
 void onMotion(int x, int y)
 {
     if (!dragging) {
+        return;
+    }
+    // A hand is never quite still: two pixels of wobble is still a click.
+    moved = moved || std::abs(x - pressX) > 2 || std::abs(y - pressY) > 2;
+    if (!moved) {
         return;
     }
     state.drag(x - dragX, y - dragY);

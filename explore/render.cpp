@@ -1,7 +1,9 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "render.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -137,6 +139,57 @@ void drawOverlay(const Explorer& e, int width, int height, const FrameGeometry& 
     endWindowPixels();
 }
 
+// The depth buffer, read back, drawn over the picture as grey: each pixel
+// round(255 x depth), the cleared buffer white.
+void drawDepthView(int width, int height)
+{
+    std::vector<float> depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    std::vector<unsigned char> grey(depth.size());
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        grey[i] = static_cast<unsigned char>(std::lround(255 * std::fmin(1.0f, std::fmax(0.0f, depth[i]))));
+    }
+    beginWindowPixels(width, height);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(0, 0);
+    glDrawPixels(width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey.data());
+    glPopClientAttrib();
+    endWindowPixels();
+}
+
+// The picked pixel marked: a white square round it three pixels off, in a
+// black one four off, so that it shows on any colour; the pixel itself and
+// its near neighbours are left as they are. Drawn pixel by pixel (points at
+// pixel centres), so that every corner is there.
+void drawPickMarker(const Explorer& e, int width, int height)
+{
+    if (!e.picked() || e.pickX >= width || e.pickY >= height) {
+        return;
+    }
+    beginWindowPixels(width, height);
+    glPushAttrib(GL_POINT_BIT | GL_ENABLE_BIT);
+    glDisable(GL_POINT_SMOOTH);
+    glPointSize(1);
+    glBegin(GL_POINTS);
+    const int cx = e.pickX, cy = height - 1 - e.pickY;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const int ring = std::max(std::abs(dx), std::abs(dy));
+            if (ring < 3) {
+                continue;
+            }
+            const float level = ring == 3 ? 1.0f : 0.0f;
+            glColor3f(level, level, level);
+            glVertex2f(static_cast<float>(cx + dx) + 0.5f, static_cast<float>(cy + dy) + 0.5f);
+        }
+    }
+    glEnd();
+    glPopAttrib();
+    endWindowPixels();
+}
+
 // Made in the context that first needs it: the explorer has one.
 const BoxRenderer& shaderRenderer()
 {
@@ -157,13 +210,21 @@ void drawExplorerFrame(const Explorer& e, int width, int height)
 {
     // The frame's geometry once, for the picture, its layers and the
     // overlay's words alike.
-    const FrameParams frame = e.frame(width, height);
+    // (The depth view shows the picture's depth alone, without the layers.)
+    FrameParams frame = e.frame(width, height);
+    if (e.depthView) {
+        frame.layers = 0;
+    }
     const FrameGeometry geometry = frameGeometry(frame);
     if (e.renderer == Renderer::Shader) {
         shaderRenderer().draw(frame, geometry);
     } else {
         drawFixedFrame(frame, geometry);
     }
+    if (e.depthView) {
+        drawDepthView(width, height);
+    }
+    drawPickMarker(e, width, height);
     if (e.overlay) {
         drawOverlay(e, width, height, geometry);
     }

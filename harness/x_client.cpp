@@ -222,6 +222,20 @@ bool XClient::drag(Window w, int fromX, int fromY, int toX, int toY)
     return true;
 }
 
+bool XClient::click(Window w, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &rootX, &rootY, &child)) {
+        return false;
+    }
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX + x, rootY + y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, 10);
+    XSync(display_, False);
+    return true;
+}
+
 bool XClient::requestClose(Window w)
 {
     const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);

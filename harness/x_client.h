@@ -50,6 +50,9 @@ public:
     // between two points of the window.
     bool pressKey(Window w, const std::string& keysym);
     bool drag(Window w, int fromX, int fromY, int toX, int toY);
+    // A click with the left button at a point of the window: pressed and
+    // let go there.
+    bool click(Window w, int x, int y);
 
     // Sends WM_DELETE_WINDOW, as a window manager does when the user clicks
     // the close button. False if the window does not take that protocol.

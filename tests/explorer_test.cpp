@@ -8,6 +8,8 @@
 
 #include "explorer.h"
 #include "mesh.h"
+#include "pixel_account.h"
+#include "pixel_words.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ const KeyCase keyCases[] = {
     {"2 3 4 flip the others", {k('2'), k('3'), k('4')},                 back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipBottom | flipFront | flipRight},
     {"4 twice unflips",      {k('4'), k('3'), k('4')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false, ortho, flipFront},
     {"r clears the flips",   {k('1'), k('4'), k('r')},                  back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
-    {"other keys do nothing", {k('z'), k('C'), k('5'), k('0'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
+    {"other keys do nothing", {k('y'), k('C'), k('5'), k('0'), k('\t')},        back,  ccw, reversed, flat,   0,      30,    true,  true,  false},
 };
 // clang-format on
 
@@ -200,6 +202,51 @@ TEST(ExplorerTest, DraggingTurnsTheViewAndResetBringsItBack)
     e.key('r', 0);
     EXPECT_EQ(e.viewYaw, 0);
     EXPECT_EQ(e.viewPitch, 0);
+}
+
+// A click picks a pixel: its account in the overlay, under the status, a
+// line for each fragment; a click outside the window, or k, clears it; z
+// switches the depth view, and the status says so.
+TEST(ExplorerTest, AClickPicksAPixelAndTheOverlayListsItsAccount)
+{
+    Explorer e;
+    e.start(30, true, 0);
+    e.settings.culling = Culling::None;
+    EXPECT_FALSE(e.key('k', 0)) << "k with nothing picked changes nothing";
+    e.click(200, 120, 400, 400);
+    ASSERT_TRUE(e.picked());
+    const FrameGeometry g = frameGeometry(e.frame(400, 400));
+    const std::vector<std::string> lines = e.pickLines(g);
+    EXPECT_EQ(lines, pixelSentences(pixel::account(g, 200, 120), g));
+    ASSERT_EQ(lines.size(), 4u) << "the pixel, the top face, the front face, the end";
+    EXPECT_EQ(lines[0], "Pixel (200, 120):");
+    EXPECT_EQ(lines[1].rfind("1. top face (blue): drawn, its front side faces you; depth 0.44", 0), 0u) << lines[1];
+    EXPECT_NE(lines[2].find("is not less, so it fails and the pixel stays blue."), std::string::npos) << lines[2];
+    // In the overlay, right under the status lines, first line in the hint's tone.
+    const std::vector<OverlayLine> overlay = e.overlayLayout(400, 400, g);
+    const auto first = std::find_if(overlay.begin(), overlay.end(),
+                                    [](const OverlayLine& l) { return l.text == "Pixel (200, 120):"; });
+    ASSERT_NE(first, overlay.end());
+    EXPECT_EQ(first->tone, OverlayLine::Tone::Hint);
+    EXPECT_EQ(first->y, 400 - 18 - overlayLineHeight * 4) << "not under the four status lines";
+    // A window made smaller than the pick: nothing to say of it.
+    EXPECT_TRUE(e.pickLines(frameGeometry(e.frame(150, 100))).empty());
+    // Outside the window: cleared; picked again, k clears it.
+    for (const auto& [x, y] : {std::pair{400, 10}, std::pair{-1, 10}, std::pair{10, 400}}) {
+        e.click(200, 120, 400, 400);
+        e.click(x, y, 400, 400);
+        EXPECT_FALSE(e.picked()) << x << ", " << y;
+    }
+    e.click(5, 5, 400, 400);
+    EXPECT_TRUE(e.key('k', 0));
+    EXPECT_FALSE(e.picked());
+    EXPECT_TRUE(e.pickLines(g).empty());
+
+    EXPECT_TRUE(e.key('z', 0));
+    EXPECT_TRUE(e.depthView);
+    EXPECT_NE(e.statusLines(g)[0].find("z depth view"), std::string::npos) << e.statusLines(g)[0];
+    EXPECT_TRUE(e.key('z', 0));
+    EXPECT_FALSE(e.depthView);
 }
 
 TEST(ExplorerTest, TheHintFollowsTheSettings)

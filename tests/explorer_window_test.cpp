@@ -3,7 +3,9 @@
 // (XTest), screenshots compared with the model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "frame_model.h"
 #include "layers.h"
 #include "of_frame.h"
+#include "pixel_account.h"
 #include "process.h"
 #include "test_paths.h"
 #include "virtual_display.h"
@@ -186,6 +189,60 @@ TEST_F(ExplorerWindowTest, BadOptionsAreRefusedInOneLineWithoutAWindow)
         EXPECT_EQ(std::count(out.stderrText.begin(), out.stderrText.end(), '\n'), 1) << out.stderrText;
     }
     EXPECT_EQ(x->waitForWindow("Quelvor explorer", 0.2), 0u) << "a window was opened";
+}
+
+// A click picks a pixel: a marker round it, which stays while the picture
+// changes under it; z shows the depth buffer, the pixel's grey its
+// account's depth; k clears the pick. (The overlay, which lists the
+// account, is hidden so that the picture shows whole.)
+TEST_F(ExplorerWindowTest, AClickPicksAPixelAndZShowsTheDepthBuffer)
+{
+    const Window w = launch({"--paused", "--angle", "30", "--culling", "none"});
+    ASSERT_NE(w, 0u) << "no window titled \"Quelvor explorer\"";
+    ASSERT_TRUE(x->pressKey(w, "h"));
+    Settings none;
+    none.culling = nextSetting(Culling::Front); // none (X11 takes its name for a macro)
+    ASSERT_TRUE(waitForModel(w, 30, none).ok());
+    const int px = 200, py = 120; // the top face over the front face
+    const auto at = [](const Image& shot, int cx, int cy) {
+        const std::uint8_t* p = shot.at(cx, shot.height - 1 - cy);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> white = {255, 255, 255};
+    ASSERT_TRUE(x->click(w, px, py));
+    Image shot = waitForPicture(
+        w, [&](const Image& s) { return at(s, px - 3, py - 3) == white; }, 5);
+    EXPECT_EQ(at(shot, px - 3, py - 3), white) << "no marker round the picked pixel";
+    EXPECT_EQ(at(shot, px + 3, py + 3), white);
+    EXPECT_EQ(at(shot, px, py), (std::array<int, 3>{0, 0, 255})) << "the picked pixel itself is covered";
+    // Turned by a step, the marker stays at the pixel.
+    ASSERT_TRUE(x->pressKey(w, "Up"));
+    shot = waitForPicture(
+        w, [&](const Image& s) { return compareFrame(model::predict(400, 400, 45, none), s, {}).pixelsWrong < 200; },
+        5);
+    EXPECT_EQ(at(shot, px - 3, py - 3), white) << "the marker did not stay";
+    ASSERT_TRUE(x->pressKey(w, "Down"));
+
+    // The depth view: the top face's depth where it wins, the cleared
+    // buffer white.
+    FrameParams frame{400, 400, 30, none};
+    const pixel::Account a = pixel::account(frameGeometry(frame), px, py);
+    ASSERT_EQ(a.shownDraw, 1) << "the top face must win there";
+    const int grey = static_cast<int>(std::lround(255 * a.depth));
+    ASSERT_TRUE(x->pressKey(w, "z"));
+    shot = waitForPicture(
+        w, [&](const Image& s) { return at(s, 10, 10) == white && at(s, px, py)[0] == grey; }, 5);
+    EXPECT_EQ(at(shot, px, py), (std::array<int, 3>{grey, grey, grey}));
+    EXPECT_EQ(at(shot, 10, 10), white);
+    // k: the marker goes; the depth view stays until z again.
+    ASSERT_TRUE(x->pressKey(w, "k"));
+    shot = waitForPicture(
+        w, [&](const Image& s) { return at(s, px - 3, py - 3) != white; }, 5);
+    EXPECT_NE(at(shot, px - 3, py - 3), white) << "k did not clear the pick";
+    ASSERT_TRUE(x->pressKey(w, "z"));
+    EXPECT_TRUE(waitForModel(w, 30, none).ok()) << "z did not bring the picture back";
+    ASSERT_TRUE(x->pressKey(w, "q"));
+    EXPECT_TRUE(explorer->wait(2.0).finished);
 }
 
 } // namespace

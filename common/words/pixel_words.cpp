@@ -92,63 +92,77 @@ std::string colourName(const pixel::Rgb8& rgb)
     return "rgb(" + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]) + ")";
 }
 
-std::string pixelWords(const pixel::Account& a, const FrameGeometry& g)
+std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeometry& g)
 {
     const bool box = g.frame.model == nullptr;
-    std::string out = "Pixel (" + std::to_string(a.x) + ", " + std::to_string(a.y) + "): ";
+    std::vector<std::string> out = {"Pixel (" + std::to_string(a.x) + ", " + std::to_string(a.y) + "):"};
     if (a.fragments.empty()) {
-        return out + "no face or line covers it, so it shows the black background.";
+        out.emplace_back("no face or line covers it, so it shows the black background.");
+        return out;
     }
     pixel::Rgb8 now{0, 0, 0};
     bool written = false, cleared = true;
     int tested = 0;
     for (const pixel::Fragment& f : a.fragments) {
-        out += std::to_string(f.draw) + ". " + faceName(f, box) + " (" + colourName(f.rgb) + "): ";
+        std::string line = std::to_string(f.draw) + ". " + faceName(f, box) + " (" + colourName(f.rgb) + "): ";
         if (f.culled) {
-            out += "culled: " + whyCulled(f, g) + ". ";
+            out.push_back(line + "culled: " + whyCulled(f, g) + ".");
             continue;
         }
-        out += f.line ? "a line, never culled"
-                      : std::string("drawn, its ") + (f.front ? "front" : "back") + " side faces you";
+        line += f.line ? "a line, never culled"
+                       : std::string("drawn, its ") + (f.front ? "front" : "back") + " side faces you";
         if (f.test == pixel::Test::Off) {
-            out += "; the depth test is off, so it is written whatever its depth (" + number(f.depth, f.depth) +
-                   ") and the pixel turns " + colourName(f.rgb) + ". ";
+            line += "; the depth test is off, so it is written whatever its depth (" + number(f.depth, f.depth) +
+                    ") and the pixel turns " + colourName(f.rgb) + ".";
             now = f.rgb;
             written = true;
+            out.push_back(line);
             continue;
         }
         ++tested;
         const std::string d = number(f.depth, f.held), h = number(f.held, f.depth);
-        out.append("; depth ").append(d).append(", the buffer held ").append(h);
-        out.append(cleared ? " (as cleared), " : ", ").append(d);
+        line.append("; depth ").append(d).append(", the buffer held ").append(h);
+        line.append(cleared ? " (as cleared), " : ", ").append(d);
         if (f.test == pixel::Test::Pass) {
-            out += " is less, so it passes and the pixel turns " + colourName(f.rgb) + ". ";
+            line += " is less, so it passes and the pixel turns " + colourName(f.rgb) + ".";
             now = f.rgb;
             written = true;
             cleared = false;
         } else {
-            out += " is not less, so it fails and the pixel stays " + colourName(now) + ". ";
+            line += " is not less, so it fails and the pixel stays " + colourName(now) + ".";
         }
+        out.push_back(line);
     }
+    std::string end;
     if (!written) {
-        out += "Nothing was written, so the pixel shows the black background.";
+        end = "Nothing was written, so the pixel shows the black background.";
     } else {
         const pixel::Fragment* shown = nullptr;
         for (const pixel::Fragment& f : a.fragments) {
             shown = f.draw == a.shownDraw ? &f : shown;
         }
-        out += "In the end the pixel shows " + colourName(a.shown) + ", from " + std::to_string(a.shownDraw) +
-               (shown != nullptr ? " (" + faceName(*shown, box) + ")" : std::string()) + ".";
+        end = "In the end the pixel shows " + colourName(a.shown) + ", from " + std::to_string(a.shownDraw) +
+              (shown != nullptr ? " (" + faceName(*shown, box) + ")" : std::string()) + ".";
     }
     if (tested >= 2) {
-        out += g.frame.settings.depth == DepthOrder::Reversed
+        end += g.frame.settings.depth == DepthOrder::Reversed
                    ? " The depth range is reversed: depth grows toward you, so the farther of two fragments has the "
                      "smaller depth, and the less-than test lets it win."
                    : " Depth grows away from you: the nearer of two fragments has the smaller depth, and the "
                      "less-than test lets it win.";
     }
     if (g.frame.layers != 0) {
-        out += " (The layers are drawn over the picture; this is the picture under them.)";
+        end += " (The layers are drawn over the picture; this is the picture under them.)";
+    }
+    out.push_back(end);
+    return out;
+}
+
+std::string pixelWords(const pixel::Account& a, const FrameGeometry& g)
+{
+    std::string out;
+    for (const std::string& s : pixelSentences(a, g)) {
+        out += (out.empty() ? "" : " ") + s;
     }
     return out;
 }

@@ -6,12 +6,18 @@
 #define QUELVOR_PIXEL_WORDS_H
 
 #include <string>
+#include <vector>
 
 #include "frame_geometry.h"
 #include "pixel_account.h"
 
 // "Pixel (120, 80): 1. top face (blue): culled: ... In the end it shows ..."
 std::string pixelWords(const pixel::Account& account, const FrameGeometry& geometry);
+
+// The same in parts: "Pixel (120, 80):", then a sentence for each fragment,
+// then what the pixel shows at the end (and, where it applies, why the
+// farther fragment has the smaller depth): for a list, a line each.
+std::vector<std::string> pixelSentences(const pixel::Account& account, const FrameGeometry& geometry);
 
 // A colour as the words name it: "green", "pink", or "rgb(12, 200, 7)".
 std::string colourName(const pixel::Rgb8& rgb);
