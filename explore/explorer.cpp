@@ -631,11 +631,11 @@ std::vector<OverlayLine> Explorer::overlayLayout(int width, int height, const Fr
     for (int block = 0; block < 3; ++block) {
         const std::vector<std::string>& lines = block == 0 ? status : block == 1 ? pick : help;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const OverlayLine::Tone tone = i > 0 && block != 1 ? OverlayLine::Tone::Plain
-                                           : block == 0        ? OverlayLine::Tone::Bright
-                                           : block == 2        ? OverlayLine::Tone::Hint
-                                           : i == 0            ? OverlayLine::Tone::Hint
-                                                               : OverlayLine::Tone::Plain;
+            // The first line of each block the brighter: the status white,
+            // the picked pixel and the hint yellow.
+            const OverlayLine::Tone tone = i > 0        ? OverlayLine::Tone::Plain
+                                           : block == 0 ? OverlayLine::Tone::Bright
+                                                        : OverlayLine::Tone::Hint;
             const std::string text = inOverlayFont(lines[i]);
             logical.push_back({block < 2, rankOf(block, i), tone, wrapped(text, available)});
             if (logical.back().lines.empty() && !text.empty()) {
