@@ -8,7 +8,8 @@
 #    ratio demo / floor; then the explorer's share of one core beside the
 #    demo's, turning at its own rate and started paused, from the same rounds.
 # 2. One frame: Google Benchmark times the demo's frame and the shader
-#    renderer's against clear-and-swap at 400, 1000 and 2000 pixels square.
+#    renderer's against clear-and-swap at 400, 1000 and 2000 pixels square;
+#    and the account of one pixel on a torus of 100,000 triangles.
 # 3. quelvor-winding on closed meshes of 125,000 to 1,000,000 triangles:
 #    the time to read the file, to report, and to report and fix, with the
 #    tool's peak memory.
@@ -121,6 +122,12 @@ echo
 echo "The explorer turning a torus of triangles (800 x 800, $run_seconds s each, from its start):"
 awk '{ printf "  %8d triangles: first frame after %.2f s, then %.1f frames per second, peak resident %.0f MiB\n",
          $1, $5, ($5 < $2 ? $4 / ($2 - $5) : 0), $7 / 1024 }' "$results"
+
+echo
+echo "Why this pixel: the account of the middle pixel of an 800 x 800 frame of the torus of 100,000"
+echo "triangles (culling off), beside the frame's geometry it reads (Google Benchmark):"
+build-bench/bench/pixel_bench "$models/torus-100000.obj" --benchmark_color=false \
+  --benchmark_min_time="${FRAME_MIN_TIME:-0.5}" || exit 1
 
 echo
 echo "One frame (Google Benchmark):"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the explorer as one self-contained web page, build-web/quelvor.html:
 # the explorer's state, the shader renderer and the model reader compiled to
-# wasm with Emscripten for WebGL 2, inlined (the wasm gzipped with zopfli,
-# the JavaScript minified with terser) with the page's HTML and CSS, under a
-# Content-Security-Policy of its own (scripts/inline-page.py).
+# wasm with Emscripten for WebGL 2, inlined (the JavaScript minified with
+# terser; the wasm and the JavaScript gzipped with zopfli, unpacked by
+# web/boot.js) with the page's HTML and CSS, under a Content-Security-Policy
+# of its own (scripts/inline-page.py).
 # It opens from disk (file://), from any web server and inside an iframe.
 #
 # Installs what is missing (apt-get, through sudo when not root). Debian's
@@ -38,13 +39,18 @@ cmake --build "$out/cmake" -j "$(nproc 2>/dev/null || echo 2)" >>"$out/build.log
   { grep -E 'error' "$out/build.log" | head -n 20 >&2; fail "the wasm build failed (see $out/build.log)"; }
 engine=$out/cmake/web
 terser "$engine/quelvor.js" --compress --mangle --output "$out/quelvor.min.js" &&
-  terser web/page.js --compress --mangle --output "$out/page.min.js" ||
+  terser web/page.js --compress --mangle --output "$out/page.min.js" &&
+  terser web/boot.js --compress --mangle --output "$out/boot.min.js" ||
   fail "terser could not minify the page's JavaScript"
+# Emscripten's JavaScript and page.js run as one script, added by boot.js.
+{ cat "$out/quelvor.min.js" && echo && cat "$out/page.min.js"; } >"$out/code.js" ||
+  fail "could not join the page's JavaScript"
 # zopfli writes gzip's format, a few per cent smaller than gzip -9, and no
 # time stamp: the same engine gives the same page.
-zopfli -c "$engine/quelvor.wasm" >"$out/quelvor.wasm.gz" || fail "zopfli could not compress the wasm"
-python3 scripts/inline-page.py web/page.html web/page.css "$out/quelvor.min.js" "$out/quelvor.wasm.gz" \
-  "$out/page.min.js" "$out/quelvor.html" >"$out/policy.txt" ||
+zopfli -c "$engine/quelvor.wasm" >"$out/quelvor.wasm.gz" && zopfli -c "$out/code.js" >"$out/code.js.gz" ||
+  fail "zopfli could not compress the wasm or the JavaScript"
+python3 scripts/inline-page.py web/page.html web/page.css "$out/boot.min.js" "$out/code.js.gz" \
+  "$out/quelvor.wasm.gz" "$out/quelvor.html" >"$out/policy.txt" ||
   fail "could not write the page"
 echo "build-web.sh: $(wc -c <"$out/quelvor.html") bytes; its Content-Security-Policy (also in $out/policy.txt):"
 echo "  $(cat "$out/policy.txt")"

@@ -687,5 +687,6 @@ const mesh::Mesh* Explorer::model() const
 FrameParams Explorer::frame(int width, int height) const
 {
     return FrameParams{width,     height, static_cast<float>(angle()), settings, viewYaw,
-                       viewPitch, layers, OutsideView::Inset,          model(),  pickedLine};
+                       viewPitch, layers, OutsideView::Inset,          model(),  pickedLine,
+                       depthView};
 }

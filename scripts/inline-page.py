@@ -3,13 +3,15 @@
 script put in their places, and the Content-Security-Policy that allows
 exactly that style and that script (by their hashes) in its head.
 
-The script is Emscripten's JavaScript and page.js, both minified (build-web.sh
-runs terser), as plain text: nothing on the page is evaluated from a string.
-Between them, the engine's wasm, gzipped (zopfli), seven bits to a
-character (page.js unpacks and inflates it with the browser's
-DecompressionStream).
+The script is boot.js (minified), with two constants before it: the engine's
+wasm and the rest of the page's JavaScript (Emscripten's and page.js,
+minified, one after the other), each gzipped (zopfli) and written seven bits
+to a character. boot.js unpacks and inflates both with the browser's
+DecompressionStream, hands the wasm on as bytes and adds the JavaScript as a
+script of its own, which the policy's 'strict-dynamic' allows; nothing on
+the page is evaluated from a string.
 
-    scripts/inline-page.py TEMPLATE PAGE_CSS ENGINE_JS ENGINE_WASM_GZ PAGE_JS OUT_HTML
+    scripts/inline-page.py TEMPLATE PAGE_CSS BOOT_JS CODE_JS_GZ ENGINE_WASM_GZ OUT_HTML
 
 Prints the policy as its one line of output.
 """
@@ -72,24 +74,27 @@ def digest(text):
 
 
 def main():
-    template_path, css_path, engine_path, wasm_path, page_js_path, out_path = sys.argv[1:7]
+    template_path, css_path, boot_path, code_path, wasm_path, out_path = sys.argv[1:7]
     with open(template_path, encoding='utf-8') as f:
         page = f.read()
     with open(css_path, encoding='utf-8') as f:
         style = minified_css(f.read())
-    with open(engine_path, encoding='utf-8') as f:
-        engine = f.read().strip()
-    with open(page_js_path, encoding='utf-8') as f:
-        page_js = f.read().strip()
+    with open(boot_path, encoding='utf-8') as f:
+        boot = f.read().strip()
+    with open(code_path, 'rb') as f:
+        code = seven_bits(f.read())
     with open(wasm_path, 'rb') as f:
         wasm = seven_bits(f.read())
-    # Inside a <script> or <style> element, "</" could end it early.
-    script = '\n'.join((engine, 'const quelvorWasm="' + wasm + '";', page_js)).replace('</', '<\\/')
+    # Inside a <script> or <style> element, "</" could end it early (the
+    # packed text holds no '<' at all).
+    script = ('const quelvorPackedWasm="' + wasm + '",quelvorPackedCode="' + code + '";\n' + boot).replace('</', '<\\/')
     style = style.replace('</', '<\\/')
     # No policy for what the page does not do: no fetch, no frame, no form,
-    # no plugin; images only as data: (the icon). WebAssembly needs its own
-    # permission ('wasm-unsafe-eval'), which is not 'unsafe-eval'.
-    policy = ("default-src 'none'; script-src " + digest(script) + " 'wasm-unsafe-eval'; style-src " +
+    # no plugin; images only as data: (the icon). The one script by its
+    # hash, and ('strict-dynamic') the script it adds from its own bytes.
+    # WebAssembly needs its own permission ('wasm-unsafe-eval'), which is
+    # not 'unsafe-eval'.
+    policy = ("default-src 'none'; script-src " + digest(script) + " 'strict-dynamic' 'wasm-unsafe-eval'; style-src " +
               digest(style) + "; img-src data:; base-uri 'none'; form-action 'none'")
     for marker, text in (('@csp@', policy), ('/*@page.css@*/', style), ('/*@script@*/', script)):
         if page.count(marker) != 1:

@@ -124,14 +124,18 @@ const char vertexBody[] = "layout(location = 0) in vec3 position;\n"
                           "}\n";
 // With `sides` set, a triangle takes the colour of the side it shows, as
 // GL tells the fragment: gl_FrontFacing follows glFrontFace, as culling does.
+// With `depthView` set, every fragment is its window depth as grey: what
+// passes the depth test last at a pixel is what the depth buffer keeps.
 const char fragmentBody[] = "SHADING in vec3 vColour;\n"
                             "uniform bool sides;\n"
+                            "uniform bool depthView;\n"
                             "uniform vec3 frontSide;\n"
                             "uniform vec3 backSide;\n"
                             "out vec4 fragColour;\n"
                             "void main()\n"
                             "{\n"
                             "    fragColour = vec4(sides ? (gl_FrontFacing ? frontSide : backSide) : vColour, 1.0);\n"
+                            "    if (depthView) fragColour = vec4(vec3(gl_FragCoord.z), 1.0);\n"
                             "}\n";
 
 GLuint compile(GLenum type, const char* shading, const char* body, std::string* error)
@@ -259,8 +263,14 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
     const SavedState saved;
     const OrthoView view = orthoView(f.width, f.height);
     glViewport(0, 0, view.width, view.height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    // The depth view starts from the cleared buffer's white; with the depth
+    // test off nothing writes depth, and it stays white.
+    const float clearLevel = f.depthView ? 1.0f : 0.0f;
+    glClearColor(clearLevel, clearLevel, clearLevel, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (f.depthView && f.settings.depth == DepthOrder::Off) {
+        return;
+    }
 
     // Culling, winding and the depth test are the same calls as in the
     // fixed pipeline; the depth test keeps its default less-than.
@@ -280,7 +290,7 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
     }
 
     // The layers, of the box or of a model, come from layerShapes.
-    const bool layers = f.layers != 0;
+    const bool layers = f.layers != 0 && !f.depthView;
     if (f.outside == OutsideView::Alone) {
         if (layers) {
             drawLayers(f, geometry); // the outside view in place of the box
@@ -295,6 +305,8 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
     glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, matrix.data());
     glUniform3fv(glGetUniformLocation(program, "frontSide"), 1, frontSideColour);
     glUniform3fv(glGetUniformLocation(program, "backSide"), 1, backSideColour);
+    const GLint depthView = glGetUniformLocation(program, "depthView");
+    glUniform1i(depthView, f.depthView ? 1 : 0);
     // The faces by their sides when asked; the rims and polylines never.
     const GLint sides = glGetUniformLocation(program, "sides");
     const GLint facesBySides = f.settings.colour == ColourBy::Sides ? 1 : 0;
@@ -309,6 +321,7 @@ void BoxRenderer::draw(const FrameParams& f, const FrameGeometry& geometry) cons
         glDrawArrays(GL_LINE_LOOP, flipSets * faceVertices + rimVertices, rimVertices);
     }
     glUniform1i(sides, 0); // the layers draw with the flat program too
+    glUniform1i(depthView, 0);
     glBindVertexArray(0);
     glUseProgram(0);
     if (layers) {

@@ -399,4 +399,41 @@ TEST(PixelAccount, TheDepthAndColourAreWhatGlHoldsWithBothRenderers)
     }
 }
 
+// The shader renderer's own depth view (the web page's, where the depth
+// buffer cannot be read back): each pixel the grey of GL's depth buffer
+// for the same frame, read back, and white with the depth test off.
+TEST(PixelAccount, TheShaderRenderersDepthViewIsTheDepthBuffer)
+{
+    const mesh::Mesh torus = mesh::fromObj(
+        obj::read(readText(std::string(testpaths::sourceDir) + "/docs/models/torus-turned.obj")), "torus-turned.obj");
+    long compared = 0;
+    for (int i = 0; i < settingsCombinations; i += 3) {
+        Settings s = settingsCombination(i);
+        s.culling = i % 2 == 0 ? Culling::None : s.culling;
+        FrameParams f{180, 150, static_cast<float>(17 * i % 360), s};
+        f.layers = i % 4 == 0 ? unsigned{layerNormals} : 0u; // left out of the depth view
+        f.model = i % 6 == 0 ? &torus : nullptr;
+        const FrameGeometry g = frameGeometry(f);
+        drawFrame(f, g, Renderer::Shader);
+        const std::vector<float> depth = readDepth(f.width, f.height);
+        FrameParams view = f;
+        view.depthView = true;
+        const Image grey = renderFrame(view, frameGeometry(view), Renderer::Shader);
+        ASSERT_EQ(glErrors(), "");
+        for (int y = 0; y < f.height; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                const std::size_t k = static_cast<std::size_t>(y) * f.width + static_cast<std::size_t>(x);
+                const int expected = s.depth == DepthOrder::Off ? 255 : static_cast<int>(std::lround(255 * depth[k]));
+                const std::uint8_t* p = grey.at(x, y);
+                ASSERT_TRUE(std::abs(p[0] - expected) <= 1 && p[0] == p[1] && p[1] == p[2])
+                    << settingsName(s) << (f.model ? ", the torus" : ", the box") << ", window pixel (" << x << ", "
+                    << y << "): the depth view shows (" << int{p[0]} << ", " << int{p[1]} << ", " << int{p[2]}
+                    << "), the depth buffer " << depth[k] << " (grey " << expected << ")";
+                ++compared;
+            }
+        }
+    }
+    std::printf("%ld pixels of the depth view compared\n", compared);
+}
+
 } // namespace

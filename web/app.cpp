@@ -22,6 +22,8 @@
 #include "explorer.h"
 #include "mesh.h"
 #include "model_report.h"
+#include "pixel_account.h"
+#include "pixel_words.h"
 #include "samples.h"
 
 namespace {
@@ -564,6 +566,43 @@ EMSCRIPTEN_KEEPALIVE unsigned qv_layers()
 EMSCRIPTEN_KEEPALIVE void qv_set_layers(unsigned layers)
 {
     state.layers = layers;
+}
+
+// Why the pixel at column x, row y (from the top left) of the frame drawn
+// last shows what it shows (pixel_account.h): in words, a sentence a line
+// (pixelSentences), or (json 1) as the JSON array of one that
+// quelvor-frames --why --json prints. "" outside the frame.
+EMSCRIPTEN_KEEPALIVE const char* qv_why(int x, int y, int json)
+{
+    static std::string out;
+    // (The frame drawn last is the one on the screen; before any, a 400 x
+    // 400 one.)
+    const FrameGeometry& g = anyDrawn ? drawn : geometryOf(state.frame(400, 400));
+    if (x < 0 || y < 0 || x >= g.frame.width || y >= g.frame.height) {
+        out.clear();
+        return out.c_str();
+    }
+    const pixel::Account a = pixel::account(g, x, y);
+    if (json != 0) {
+        out = pixel::toJson({a});
+    } else {
+        out.clear();
+        for (const std::string& line : pixelSentences(a, g)) {
+            out += (out.empty() ? "" : "\n") + line;
+        }
+    }
+    return out.c_str();
+}
+
+// The depth buffer as grey in place of the picture (1), or the picture (0).
+EMSCRIPTEN_KEEPALIVE int qv_depth_view()
+{
+    return state.depthView ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qv_set_depth_view(int on)
+{
+    state.depthView = on != 0;
 }
 
 // What the frame shows, in words (describe.h).

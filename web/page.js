@@ -69,41 +69,9 @@
     return value;
   }
 
-  // The engine's wasm comes gzipped inside the page, seven bits to a
-  // character (scripts/inline-page.py, whose list of awkward values this
-  // one repeats): unpacked here, inflated by the browser, and handed to
-  // Emscripten's JavaScript, which is plain script on the page. Nothing is
-  // evaluated from a string.
-  function unpacked(text) {
-    const awkward = [0, 10, 13, 34, 92, 60];
-    const out = new Uint8Array(Math.ceil(text.length * 14 / 8));
-    let n = 0, bits = 0, count = 0;
-    const put = function (c) {
-      bits = (bits << 7) | c;
-      count += 7;
-      if (count >= 8) {
-        count -= 8;
-        out[n++] = bits >> count;
-        bits &= (1 << count) - 1;
-      }
-    };
-    for (let i = 0; i < text.length; ++i) {
-      const c = text.charCodeAt(i);
-      if (c < 128) {
-        put(c);
-      } else if (c < 0x400) {
-        put(awkward[(c - 0x100) >> 7]);
-        put(c & 127);
-      } else {
-        put(awkward[c - 0x400]);
-      }
-    }
-    return out.subarray(0, n);
-  }
-
-  const inflated = new Response(new Blob([unpacked(quelvorWasm)]).stream()
-    .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
-  inflated.then((wasm) => createQuelvor({ wasmBinary: new Uint8Array(wasm) })).then(function (engine) {
+  // The engine's wasm, inflated by the page's first script (boot.js), is
+  // handed to Emscripten's JavaScript, which runs in this same script.
+  window.quelvorWasm.then((wasm) => createQuelvor({ wasmBinary: new Uint8Array(wasm) })).then(function (engine) {
     const M = engine;
     // Strings to and from the engine, through memory checked as it is
     // taken: a malloc the browser cannot grow the heap for answers 0.
@@ -149,16 +117,22 @@
     // The dragged view, "view=YAW,PITCH": degrees across (any number) and
     // up (-90 to 90), as the drag left them, so that a link gives the same
     // picture.
-    let view = null;
+    // "view=depth" (or "view=depth,YAW,PITCH"): the depth buffer as grey.
+    let view = null, depthView = false;
     if (params.has('view')) {
-      const parts = params.get('view').split(',').map((x) => x.trim());
+      let parts = params.get('view').split(',').map((x) => x.trim());
+      const depth = parts[0] === 'depth';
+      parts = depth ? parts.slice(1) : parts;
       const numbers = parts.map(Number);
-      if (parts.length === 2 && parts.every((x) => x !== '') && numbers.every(Number.isFinite) &&
+      if (depth && parts.length === 0) {
+        depthView = true;
+      } else if (parts.length === 2 && parts.every((x) => x !== '') && numbers.every(Number.isFinite) &&
         Math.abs(numbers[1]) <= 90) {
         view = numbers;
+        depthView = depth;
       } else {
         showMessage("view '" + params.get('view') + "' is not two numbers, degrees across and up " +
-          '(as view=30,-15), the second from -90 to 90');
+          '(as view=30,-15), the second from -90 to 90; nor depth, alone or before them (view=depth,30,-15)');
       }
     }
     const rate = number(params, 'rate', rates[0], rates[rates.length - 1],
@@ -198,6 +172,7 @@
     if (view) {
       M._qv_set_view(view[0], view[1]);
     }
+    M._qv_set_depth_view(depthView ? 1 : 0);
     if (params.has('flip')) {
       const flip = withBytes(params.get('flip'), (text) => M._qv_parse_flip(text));
       if (flip < 0) {
@@ -294,8 +269,13 @@
       if (M._qv_flip() !== 0) {
         out.set('flip', UTF8(M._qv_flip_names(M._qv_flip())));
       }
-      if (M._qv_view_yaw() !== 0 || M._qv_view_pitch() !== 0) {
-        out.set('view', M._qv_view_yaw() + ',' + M._qv_view_pitch());
+      const turned = M._qv_view_yaw() !== 0 || M._qv_view_pitch() !== 0;
+      if (turned || M._qv_depth_view()) {
+        out.set('view', (M._qv_depth_view() ? 'depth' + (turned ? ',' : '') : '') +
+          (turned ? M._qv_view_yaw() + ',' + M._qv_view_pitch() : ''));
+      }
+      if (pick) {
+        out.set('why', pick.x + ',' + pick.y);
       }
       for (const layer of layers) {
         if (M._qv_layers() & layer.bit) {
@@ -353,6 +333,7 @@
         $(face.box).checked = (M._qv_flip() & face.bit) !== 0;
       }
       $('colour-sides').checked = M._qv_colour_sides() === 1;
+      $('depth-view').checked = M._qv_depth_view() === 1;
       $('mirror-x').checked = M._qv_mirror() === 1;
       $('mirror-ignore').checked = M._qv_mirror_rule() === 1;
       const shownModel = UTF8(M._qv_model_name());
@@ -437,6 +418,47 @@
         square, 0, 0, side, side);
     }
 
+    // The pixel picked (a click, a tap, k and the arrows, or why= in the
+    // address), by its column and row in the canvas's own pixels from the
+    // top left, as Save picture's PNG and quelvor-frames --why count them:
+    // marked over the picture, and its story (the engine's account of it)
+    // listed beside it, frame by frame; said aloud when it is picked.
+    let pick = null;
+    let cursor = false; // k: the arrows move the pick (else they keep their meaning)
+    let pickText = '';
+    function showPick(speak) {
+      const text = pick ? UTF8(M._qv_why(pick.x, pick.y, 0)) : '';
+      if (pick && text === '') {
+        pick = null; // the picture got smaller than the pick
+      }
+      $('why').hidden = !pick;
+      $('why-marker').hidden = !pick;
+      if (pick) {
+        $('why-marker').style.left = ((pick.x + 0.5) * canvas.clientWidth / canvas.width) + 'px';
+        $('why-marker').style.top = ((pick.y + 0.5) * canvas.clientHeight / canvas.height) + 'px';
+      }
+      if (text !== pickText) {
+        pickText = text;
+        $('why-list').textContent = '';
+        for (const line of text.split('\n').slice(1)) {
+          listItem($('why-list'), line);
+        }
+        $('why').querySelector('h2').textContent = pick ? 'Why this pixel: ' + text.split('\n')[0].replace(/:$/, '') :
+          'Why this pixel';
+      }
+      if (speak && pick) {
+        say(text.split('\n').join(' '));
+      }
+    }
+    function pickAt(x, y) {
+      pick = x >= 0 && y >= 0 && x < canvas.width && y < canvas.height ? { x: x, y: y } : null;
+      cursor = cursor && pick !== null;
+      changed();
+      const asked = performance.now();
+      showPick(true);
+      performance.measure('quelvor-why', { start: asked }); // for the benchmark: the story told
+    }
+
     let drawn = false;
     function draw(now) {
       if (stopped) {
@@ -446,6 +468,7 @@
       drawPanel(now);
       const wait = M._qv_draw(now, canvas.width, canvas.height);
       showState();
+      showPick(false);
       if (!drawn) {
         drawn = true;
         performance.mark('quelvor-first-frame'); // for the benchmark
@@ -498,6 +521,7 @@
         colour: M._qv_colour_sides() ? 'coloured by the side shown' : 'coloured by face',
         mirror: M._qv_mirror() ? 'mirrored' : 'not mirrored',
         mirrorRule: M._qv_mirror_rule() ? 'the mirror rule ignored' : 'the mirror rule kept',
+        depthView: M._qv_depth_view() ? 'the depth buffer shown as grey' : 'the picture shown',
         view: 'view turned ' + M._qv_view_yaw() + '\u00b0, tilted ' + M._qv_view_pitch() + '\u00b0',
         model: UTF8(M._qv_model_name()) || 'the box',
         overlay: M._qv_overlay() ? 'text over the picture shown' : 'text over the picture hidden',
@@ -709,7 +733,7 @@
     const arrows = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
     const viewArrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
     const characters = new Set([' ', '+', '-', 'c', 'f', 'd', 's', 'p', 'h', 'r', 'n', 'w', 'o', 'v', 'e', 'x', 'b', 'm',
-      'i', 'u', '1', '2', '3', '4']);
+      'i', 'u', 'z', '1', '2', '3', '4']);
     pictureBox.addEventListener('keydown', function (event) {
       if (event.ctrlKey || event.metaKey || event.altKey) {
         return;
@@ -717,7 +741,28 @@
       if (event.target.tagName === 'BUTTON' && (event.key === ' ' || event.key === 'Enter')) {
         return; // the button's own click
       }
-      if (event.key in arrows) {
+      if (event.key === 'k') {
+        // The cursor: at the pixel picked, or in the picture's middle; or
+        // away, with the pick.
+        event.preventDefault();
+        if (cursor) {
+          cursor = false;
+          pick = null;
+          changed();
+          showPick(false);
+          say('No pixel picked');
+        } else {
+          cursor = true;
+          pickAt(pick ? pick.x : Math.floor(canvas.width / 2), pick ? pick.y : Math.floor(canvas.height / 2));
+        }
+      } else if (event.key in arrows && cursor) {
+        // With a pixel picked the arrows move it, a pixel (Shift: ten).
+        event.preventDefault();
+        const step = event.shiftKey ? 10 : 1;
+        const [dx, dy] = viewArrows[event.key];
+        pickAt(Math.min(canvas.width - 1, Math.max(0, pick.x + step * dx)),
+          Math.min(canvas.height - 1, Math.max(0, pick.y + step * dy)));
+      } else if (event.key in arrows) {
         event.preventDefault();
         if (event.shiftKey) {
           turnView(viewArrows[event.key][0], viewArrows[event.key][1]);
@@ -762,11 +807,18 @@
         changed();
       }
     });
+    // A press let go where it went down picks the pixel under it.
     const endDrag = function (event) {
       pointers.delete(event.pointerId);
       if (drag && drag.id === event.pointerId) {
         if (drag.moved && !stopped) {
           say(snapshot().view);
+        } else if (!stopped && !embed && event.type === 'pointerup') {
+          // (Not in an embed, where a click gives the focus and a slide has
+          // no room for the story.)
+          const box = canvas.getBoundingClientRect();
+          pickAt(Math.floor((event.clientX - box.left) * canvas.width / box.width),
+            Math.floor((event.clientY - box.top) * canvas.height / box.height));
         }
         drag = null;
       }
@@ -776,6 +828,19 @@
 
     $('colour-sides').addEventListener('change', function () {
       act(() => M._qv_set_colour_sides($('colour-sides').checked ? 1 : 0));
+    });
+    // A click on the page beside the picture (not on a control, a link or
+    // the story itself) takes the pick away.
+    document.addEventListener('click', function (event) {
+      if (pick && !event.target.closest('#picture-box, #controls, #why, #report, button, a, input, select, label')) {
+        cursor = false;
+        pick = null;
+        changed();
+        showPick(false);
+      }
+    });
+    $('depth-view').addEventListener('change', function () {
+      act(() => M._qv_set_depth_view($('depth-view').checked ? 1 : 0));
     });
     $('mirror-x').addEventListener('change', function () {
       act(() => M._qv_set_mirror($('mirror-x').checked ? 1 : 0));
@@ -1202,6 +1267,20 @@
 
     document.body.classList.add('ready');
     changed();
+    // A pixel's story from the address, once the picture has its size.
+    if (params.has('why')) {
+      const text = params.get('why').trim();
+      const at = /^(\d{1,9}),(\d{1,9})$/.exec(text);
+      if (!at) {
+        showMessage("why '" + params.get('why') + "' is not two whole numbers X,Y, the column from the left " +
+          'and the row from the top');
+      } else if (Number(at[1]) >= canvas.width || Number(at[2]) >= canvas.height) {
+        showMessage("why '" + text + "' is outside the picture, whose columns run 0 to " + (canvas.width - 1) +
+          ' and rows 0 to ' + (canvas.height - 1));
+      } else {
+        pickAt(Number(at[1]), Number(at[2]));
+      }
+    }
   }).catch(function (error) {
     showMessage('The page could not start: ' + error);
   });

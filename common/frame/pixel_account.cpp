@@ -205,16 +205,34 @@ Account account(const FrameGeometry& g, int x, int y)
     int draw = 0;
     std::size_t polygon = 0, polyline = 0;
     std::vector<Corner> corners;
+    const bool box = frame.model == nullptr;
     for (std::size_t k = 0; k < m.elements.size(); ++k) {
         const mesh::Element& e = m.elements[k];
         ++draw;
+        const std::size_t thisPolygon = polygon, thisPolyline = polyline;
+        ++(e.polyline ? polyline : polygon);
+        // A model's element whose corners all lie more than a pixel to one
+        // side of the centre covers it not: most of a large model, passed
+        // over before anything is made of it.
+        if (!box) {
+            double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+            for (std::uint32_t i = 0; i < e.count; ++i) {
+                const WindowPoint& at = g.onScreen[m.corners[e.first + i]];
+                for (std::size_t d = 0; d < 2; ++d) {
+                    low[d] = std::fmin(low[d], at[d]);
+                    high[d] = std::fmax(high[d], at[d]);
+                }
+            }
+            if (p[0] < low[0] - 1 || p[0] > high[0] + 1 || p[1] < low[1] - 1 || p[1] > high[1] + 1) {
+                continue;
+            }
+        }
         corners.clear();
-        const bool box = frame.model == nullptr;
         for (std::uint32_t i = 0; i < e.count; ++i) {
             Corner c{};
             if (box && !e.polyline) {
                 // As issued: a flipped face's corners turned round.
-                const auto f = static_cast<std::size_t>(polygon);
+                const std::size_t f = thisPolygon;
                 const unsigned flipped = frame.settings.flip & (1u << f);
                 const std::uint32_t from =
                     flipped != 0 ? static_cast<std::uint32_t>(box::flippedCorner(static_cast<int>(i))) : i;
@@ -223,9 +241,9 @@ Account account(const FrameGeometry& g, int x, int y)
                 c.w = clipW(g.matrix, box::issuedCorner(frame.settings.flip, static_cast<int>(f), static_cast<int>(i)));
                 c.colour = m.cornerColours[e.first + from];
             } else if (box) {
-                c.at = g.boxRims[polyline][i % 4];
-                c.depth = g.boxRimDepths[polyline][i % 4];
-                c.w = clipW(g.matrix, (polyline == 0 ? box::topRim : box::bottomRim)[i % 4]);
+                c.at = g.boxRims[thisPolyline][i % 4];
+                c.depth = g.boxRimDepths[thisPolyline][i % 4];
+                c.w = clipW(g.matrix, (thisPolyline == 0 ? box::topRim : box::bottomRim)[i % 4]);
                 c.colour = e.colour;
             } else {
                 const std::uint32_t point = m.corners[e.first + i];
@@ -243,16 +261,10 @@ Account account(const FrameGeometry& g, int x, int y)
         Hit hit;
         bool covers = false;
         if (e.polyline) {
-            f.name = box ? rimNames[polyline] : "line " + std::to_string(polyline + 1);
-            ++polyline;
             covers = coversLine(corners, p, smooth, e.colour, &hit);
         } else {
-            const FaceOnScreen& face = g.faces[polygon];
-            f.face = static_cast<int>(polygon);
-            f.name = box          ? filledFaceNames[polygon]
-                     : m.faceName ? m.faceName(static_cast<std::uint32_t>(polygon))
-                                  : "face " + std::to_string(polygon + 1);
-            ++polygon;
+            const FaceOnScreen& face = g.faces[thisPolygon];
+            f.face = static_cast<int>(thisPolygon);
             f.culled = face.culled;
             f.front = face.frontShown;
             // An edge-on face covers no pixel, whatever its verdict.
@@ -266,6 +278,13 @@ Account account(const FrameGeometry& g, int x, int y)
         }
         if (!covers) {
             continue;
+        }
+        if (e.polyline) {
+            f.name = box ? rimNames[thisPolyline] : "line " + std::to_string(thisPolyline + 1);
+        } else {
+            f.name = box          ? filledFaceNames[thisPolygon]
+                     : m.faceName ? m.faceName(static_cast<std::uint32_t>(thisPolygon))
+                                  : "face " + std::to_string(thisPolygon + 1);
         }
         if (!f.culled) {
             f.depth = hit.depth;

@@ -51,6 +51,11 @@ struct FrameParams {
     // With the wound-wrong layer: the model's face read from this line of
     // its file (0: none) outlined, whether drawn or culled.
     int pickedLine = 0;
+    // The depth buffer as grey in place of the picture, round(255 x depth)
+    // and the cleared buffer white, without the layers: the shader renderer
+    // draws it so (WebGL cannot read depth back); the programs with a
+    // fixed-function context read the buffer back instead.
+    bool depthView = false;
 };
 
 #endif

@@ -6,7 +6,7 @@
 // 1000 x 800 window, in Chromium, Firefox and WebKit (BENCH_ENGINES, a
 // space-separated list, names fewer): the time from the file's choice to
 // the report and to the first frame (paused: drawn at once), then the
-// frames per second while it turns.
+// frames per second while it turns, and the time one pixel's story takes.
 import path from 'node:path';
 import fs from 'node:fs';
 
@@ -55,11 +55,28 @@ for (const engine of engines) {
     for (const n of sizes) {
       const file = path.join(models, 'torus-' + n + '.obj');
       const opened = await openTorus(page, 'paused&angle=30', file);
+      // One pixel's story (k: the cursor in the middle), told again five
+      // times (k away, k back): the time of each, from the pick to the
+      // story in the page.
+      const why = await page.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const press = () => canvas.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', bubbles: true }));
+        const times = [];
+        for (let i = 0; i < 5; ++i) {
+          press();
+          const m = performance.getEntriesByName('quelvor-why');
+          times.push(m[m.length - 1].duration);
+          press();
+        }
+        times.sort((a, b) => a - b);
+        return times[2];
+      });
       await openTorus(page, 'angle=30', file);
       const frames = await framesWhileTurning(page, seconds);
       console.log(engine + ': a torus of ' + n + ' triangles (' + kib(fs.statSync(file).size) +
         ') opened: report after ' + opened.report.toFixed(0) + ' ms, first frame after ' + opened.frame.toFixed(0) +
-        ' ms; turning: ' + (frames / seconds).toFixed(1) + ' frames per second');
+        ' ms; turning: ' + (frames / seconds).toFixed(1) + ' frames per second; one pixel\'s story: ' +
+        why.toFixed(1) + ' ms (median of 5)');
     }
   } finally {
     await browser.close();

@@ -27,17 +27,19 @@ const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
 
 const page = fs.statSync(pagePath).size;
 const html = fs.readFileSync(pagePath, 'utf8');
-// The page's one script: Emscripten's JavaScript, the wasm (gzipped, seven
-// bits a character: scripts/inline-page.py) and page.js, both minified.
+// The page's one script: boot.js, after the wasm and the rest of the
+// JavaScript (Emscripten's and page.js), each gzipped and seven bits a
+// character (scripts/inline-page.py).
 const script = /<script>([\s\S]*)<\/script>/.exec(html)[1];
-const packed = /const quelvorWasm="([^"]*)";/.exec(script);
+const packed = /const quelvorPackedWasm="([^"]*)",quelvorPackedCode="([^"]*)";/.exec(script);
 const utf8 = (text) => Buffer.byteLength(text, 'utf8');
 const folder = path.join(path.dirname(new URL(import.meta.url).pathname), '..');
 console.log('page: ' + kib(page) + ' (goal: at most 150 KiB)');
-if (packed) {
+// Seven bits a character back to the gzipped bytes.
+function gzipped(text) {
   const awkward = [0, 10, 13, 34, 92, 60];
   const chunks = [];
-  for (const ch of packed[1]) {
+  for (const ch of text) {
     const c = ch.charCodeAt(0);
     chunks.push(...(c < 128 ? [c] : c < 0x400 ? [awkward[(c - 0x100) >> 7], c & 127] : [awkward[c - 0x400]]));
   }
@@ -52,13 +54,17 @@ if (packed) {
       bits &= (1 << count) - 1;
     }
   }
-  const gz = Buffer.from(bytes);
-  console.log('  wasm: ' + kib(zlib.gunzipSync(gz).length) + ', gzipped ' + kib(gz.length) + ', seven bits a ' +
-    'character ' + kib(utf8(packed[1])));
-  console.log('  engine JavaScript (Emscripten\'s glue, minified): ' + kib(utf8(script.slice(0, packed.index))));
-  console.log('  page.js, minified: ' + kib(utf8(script.slice(packed.index + packed[0].length))));
+  return Buffer.from(bytes);
 }
-for (const part of ['page.js', 'page.css', 'page.html']) {
+if (packed) {
+  for (const [what, text] of [['wasm', packed[1]], ['JavaScript (Emscripten\'s and page.js, minified)', packed[2]]]) {
+    const gz = gzipped(text);
+    console.log('  ' + what + ': ' + kib(zlib.gunzipSync(gz).length) + ', gzipped ' + kib(gz.length) +
+      ', seven bits a character ' + kib(utf8(text)));
+  }
+  console.log('  boot.js, minified: ' + kib(utf8(script.slice(packed.index + packed[0].length))));
+}
+for (const part of ['boot.js', 'page.js', 'page.css', 'page.html']) {
   console.log('  ' + part + ' (source): ' + kib(fs.statSync(path.join(folder, part)).size));
 }
 

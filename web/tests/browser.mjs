@@ -197,23 +197,39 @@ export async function dropFiles(page, selector, files) {
   }, selector, files.map((f) => ({ name: f.name, data: Buffer.from(f.bytes).toString('base64') })));
 }
 
-// The pixels of the drawing buffer of this colour, within 12 a channel.
-export function pixelsOfColour(page, rgb) {
-  return page.evaluate((want) => {
+// The drawing buffer read in the page: the count of its pixels of the
+// colour `want` (within 12 a channel), or with `at` ([x, y], from the top
+// left) that pixel's colour.
+function readCanvas(page, want, at) {
+  return page.evaluate((rgb, where) => {
     const picture = document.getElementById('picture');
     const c = document.createElement('canvas');
     c.width = picture.width;
     c.height = picture.height;
     const g = c.getContext('2d');
     g.drawImage(picture, 0, 0);
+    if (where) {
+      return Array.from(g.getImageData(where[0], where[1], 1, 1).data.subarray(0, 3));
+    }
     const data = g.getImageData(0, 0, c.width, c.height).data;
     let count = 0;
     for (let i = 0; i < data.length; i += 4) {
-      count += Math.abs(data[i] - want[0]) <= 12 && Math.abs(data[i + 1] - want[1]) <= 12 &&
-        Math.abs(data[i + 2] - want[2]) <= 12 ? 1 : 0;
+      count += Math.abs(data[i] - rgb[0]) <= 12 && Math.abs(data[i + 1] - rgb[1]) <= 12 &&
+        Math.abs(data[i + 2] - rgb[2]) <= 12 ? 1 : 0;
     }
     return count;
-  }, rgb);
+  }, want, at);
+}
+
+// The pixels of the drawing buffer of this colour, within 12 a channel.
+export function pixelsOfColour(page, rgb) {
+  return readCanvas(page, rgb, null);
+}
+
+// The colour of one pixel of the drawing buffer, [r, g, b], x from the
+// left and y from the top.
+export function canvasPixel(page, x, y) {
+  return readCanvas(page, null, [x, y]);
 }
 
 // A screenshot of the whole viewport (the picture alone in embed mode).

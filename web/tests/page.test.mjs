@@ -10,8 +10,9 @@ import { after, before, describe, test } from 'node:test';
 import { execFileSync } from 'node:child_process';
 
 import {
-  ENGINE, PAGE, PAGE_URL, axeViolations, canvasPicture, changedSettings, chooseFiles, countLiveChanges, downloadFolder,
-  dropFiles, fasterClock, framesShown, judge, judgeLater, launch, liveChanges, load, openPage, framesPass,
+  ENGINE, PAGE, PAGE_URL, axeViolations, canvasPicture, canvasPixel, changedSettings, chooseFiles,
+  countLiveChanges, downloadFolder, dropFiles, fasterClock, framesShown, judge, judgeLater, launch, liveChanges, load,
+  openPage, framesPass,
   pixelsOfColour, sameAcrossEngines, scratch, screenshot, sleep, state, waitUntil,
 } from './browser.mjs';
 
@@ -374,6 +375,16 @@ describe('keys and controls', () => {
       const before = fs.readFileSync(await canvasPicture(page));
       await page.mouse.click(box.x + 200, box.y + 200);
       assert.ok(before.equals(fs.readFileSync(await canvasPicture(page))), 'a click changed the picture');
+      // (It picked the pixel under it, a story told beside the picture:
+      // taken away again with k, twice: the cursor on it, then away.)
+      // (A driver may round the click to a whole CSS pixel: within one.)
+      const picked = /why=(\d+),(\d+)/.exec((await state(page)).address);
+      assert.ok(picked && Math.abs(picked[1] - 200) <= 1 && Math.abs(picked[2] - 200) <= 1,
+        'the click did not pick the pixel under it: ' + (await state(page)).address);
+      await page.focus('#picture');
+      await page.keyboard.press('k');
+      await page.keyboard.press('k');
+      assert.doesNotMatch((await state(page)).address, /why=/);
       await page.mouse.move(box.x + 200, box.y + 200);
       await page.mouse.down();
       await page.mouse.move(box.x + 260, box.y + 230, { steps: 6 });
@@ -536,6 +547,124 @@ describe('why a face is culled', () => {
         assert.ok(plain.equals(fs.readFileSync(await canvasPicture(page))), 'with the layers off the frame changed');
       });
     });
+});
+
+describe('why this pixel', () => {
+  const FRAMES = process.env.QUELVOR_FRAMES;
+  // What quelvor-frames says of a pixel of the same frame, in words or as JSON.
+  const tool = (args) => execFileSync(FRAMES, ['--size', '400x400', ...args], { encoding: 'utf8' });
+  // The story as the page shows it: its heading's pixel and its sentences.
+  const story = (page) => page.evaluate(() => ({
+    shown: !document.getElementById('why').hidden,
+    marker: !document.getElementById('why-marker').hidden,
+    heading: document.querySelector('#why h2').textContent,
+    lines: Array.from(document.querySelectorAll('#why-list li'), (e) => e.textContent),
+    said: document.getElementById('said').textContent,
+  }));
+  const words = (s) => s.heading.replace(/^Why this pixel: /, '') + ': ' + s.lines.join(' ');
+
+  test('a click picks a pixel and its story is quelvor-frames --why\'s, spoken too; k and the arrows move a ' +
+    'cursor; why= and view=depth in the address bring them back', async () => {
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=30&culling=none');
+      const box = await (await page.$('#picture')).boundingBox();
+      await page.mouse.click(box.x + 200.5, box.y + 120.5);
+      await waitUntil('the story of (200, 120)', async () => (await story(page)).shown);
+      let s = await story(page);
+      // (A driver may round the click to a whole CSS pixel: within one.)
+      const [, px, py] = /\((\d+), (\d+)\)/.exec(s.heading).map(Number);
+      assert.ok(Math.abs(px - 200) <= 1 && Math.abs(py - 120) <= 1, 'the click picked ' + s.heading);
+      assert.equal(words(s), tool(['--angle', '30', '--culling', 'none', '--why', px + ',' + py]).trim());
+      const expected = tool(['--angle', '30', '--culling', 'none', '--why', '200,120']).trim();
+      assert.match(expected, /is not less, so it fails and the pixel stays blue\./);
+      assert.equal(s.said, words(s), 'the live region did not say it');
+      assert.ok(s.marker, 'no marker over the pixel');
+      assert.match((await state(page)).address, new RegExp('why=' + px + ',' + py));
+      // With QUELVOR_SCREENSHOTS set, the page with the story is kept there
+      // for the docs.
+      const keep = async (name) => {
+        if (process.env.QUELVOR_SCREENSHOTS) {
+          await page.setViewport({ width: 900, height: 1000 });
+          await page.evaluate(() => window.scrollTo(0, 0));
+          await framesShown(page);
+          await page.screenshot({ path: path.join(process.env.QUELVOR_SCREENSHOTS, name) });
+          await page.setViewport({ width: 900, height: 700 });
+        }
+      };
+      await keep('web-why.png');
+
+      // A click beside the picture takes the pick away; another picks again.
+      const lead = await (await page.$('.lead')).boundingBox();
+      await page.mouse.click(lead.x + 5, lead.y + 5);
+      assert.ok(!(await story(page)).shown, 'a click beside the picture did not take the pick away');
+      await page.mouse.click(box.x + 200.5, box.y + 120.5);
+      await waitUntil('the story again', async () => (await story(page)).shown);
+      // A mouse's pick leaves the arrows as they were: they turn the box.
+      await page.focus('#picture');
+      await page.keyboard.press('ArrowRight');
+      assert.equal((await state(page)).angle, 30.25);
+      await page.keyboard.press('ArrowLeft');
+      // k: the cursor on the pick; k again: away; k once more: the cursor in
+      // the middle, moved by the arrows (a pixel, Shift ten), and the box
+      // keeps its angle.
+      await page.keyboard.press('k');
+      assert.ok((await story(page)).heading.includes('(' + px + ', ' + py + ')'), 'k moved the pick');
+      await page.keyboard.press('k');
+      assert.ok(!(await story(page)).shown, 'k did not take the pick away');
+      await page.keyboard.press('k');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.up('Shift');
+      s = await story(page);
+      assert.equal(words(s), tool(['--angle', '30', '--culling', 'none', '--why', '199,190']).trim());
+      assert.equal((await state(page)).angle, 30, 'the arrows turned the box with a pixel picked');
+
+      // A change of setting tells the story again, of the new frame.
+      await page.keyboard.press('d');
+      await waitUntil('the story under depth usual', async () =>
+        words(await story(page)) === tool(['--angle', '30', '--culling', 'none', '--depth', 'usual', '--why',
+          '199,190']).trim());
+
+      // The address: the depth buffer as grey, and the pixel's story.
+      await load(page, 'paused&angle=30&culling=none&view=depth&why=200,120');
+      await waitUntil('the story from the address', async () => (await story(page)).shown);
+      assert.equal(words(await story(page)), expected);
+      assert.ok(await page.$eval('#depth-view', (e) => e.checked), 'view=depth did not check the depth view');
+      const account = JSON.parse(tool(['--angle', '30', '--culling', 'none', '--why', '200,120', '--json']))[0];
+      const winner = account.fragments.find((f) => f.draw === account.shown.draw);
+      const grey = Math.round(255 * winner.depth);
+      const seen = await canvasPixel(page, 200, 120);
+      assert.ok(seen.every((v) => Math.abs(v - grey) <= 1), 'the depth view shows ' + seen + ' where the depth is ' +
+        winner.depth + ' (grey ' + grey + ')');
+      assert.deepEqual(await canvasPixel(page, 5, 5), [255, 255, 255], 'the cleared buffer is not white');
+      await page.click('#copy');
+      const link = await page.$eval('#link', (e) => e.value);
+      assert.match(link, /view=depth/);
+      assert.match(link, /why=200,120/);
+
+      // Bad values are named, and nothing is picked.
+      for (const [query, message] of [['why=400,5', "why '400,5' is outside the picture, whose columns run 0 to " +
+        '399 and rows 0 to 399'], ['why=a,b', "why 'a,b' is not two whole numbers X,Y"], ['view=deep',
+        "view 'deep' is not two numbers"]]) {
+        await load(page, 'paused&angle=30&' + query);
+        assert.match((await state(page)).messages, new RegExp(message.replace(/[()]/g, '\\$&')));
+        assert.ok(!(await story(page)).shown, query + ' picked a pixel');
+      }
+    });
+  });
+
+  test('on a model the faces are named by their lines, as quelvor-frames --why --model names them', async () => {
+    const models = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../docs/models');
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      await load(page, 'paused&angle=40&culling=none&model=cube-split-wrong&why=210,190');
+      await waitUntil('the story of the model', async () => (await story(page)).shown);
+      const expected = tool(['--angle', '40', '--culling', 'none', '--model', path.join(models,
+        'cube-split-wrong.obj'), '--why', '210,190']).trim();
+      assert.match(expected, /face \d+ \(line \d+\)/);
+      assert.equal(words(await story(page)), expected);
+    });
+  });
 });
 
 describe('in perspective', () => {
@@ -1392,8 +1521,8 @@ describe('where the page runs', () => {
     test('from ' + (where === 'file' ? 'disk (file://)' : 'a loopback web server, under the page\'s own ' +
       'Content-Security-Policy as a header: nothing evaluated from a string'), async () => {
       // No 'unsafe-eval', no 'unsafe-inline': the page's one script and its
-      // style by their hashes, and WebAssembly.
-      assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/=]{44}' 'wasm-unsafe-eval';/);
+      // style by their hashes, the script that one adds, and WebAssembly.
+      assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/=]{44}' 'strict-dynamic' 'wasm-unsafe-eval';/);
       assert.doesNotMatch(policy, /'unsafe-eval'|'unsafe-inline'/);
       await withPage({ width: 400, height: 400 }, async (page) => {
         await load(page, 'embed&paused&angle=90', where === 'file' ? PAGE_URL : origin + '/quelvor.html');

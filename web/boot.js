@@ -1,0 +1,58 @@
+// The page's first script, the one its policy names by its hash. The
+// engine's wasm and the rest of the page's JavaScript (Emscripten's and
+// page.js) come gzipped inside it, seven bits to a character
+// (scripts/inline-page.py, whose list of awkward values this one repeats):
+// unpacked here and inflated by the browser. The wasm is handed on as bytes
+// (window.quelvorWasm); the JavaScript runs as a script of its own, added
+// from its bytes, which the policy's 'strict-dynamic' allows for a script
+// that this trusted one adds. Nothing is evaluated from a string.
+'use strict';
+
+(function () {
+  function unpacked(text) {
+    const awkward = [0, 10, 13, 34, 92, 60];
+    const out = new Uint8Array(Math.ceil(text.length * 14 / 8));
+    let n = 0, bits = 0, count = 0;
+    const put = function (c) {
+      bits = (bits << 7) | c;
+      count += 7;
+      if (count >= 8) {
+        count -= 8;
+        out[n++] = bits >> count;
+        bits &= (1 << count) - 1;
+      }
+    };
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      if (c < 128) {
+        put(c);
+      } else if (c < 0x400) {
+        put(awkward[(c - 0x100) >> 7]);
+        put(c & 127);
+      } else {
+        put(awkward[c - 0x400]);
+      }
+    }
+    return out.subarray(0, n);
+  }
+  const inflated = (text) => new Response(new Blob([unpacked(text)]).stream()
+    .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+
+  const failed = function (error) {
+    const line = document.createElement('p');
+    line.textContent = 'The page could not start: ' + error;
+    document.getElementById('messages').appendChild(line);
+  };
+  try {
+    window.quelvorWasm = inflated(quelvorPackedWasm);
+    inflated(quelvorPackedCode).then(function (code) {
+      const script = document.createElement('script');
+      script.src = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+      script.onload = () => URL.revokeObjectURL(script.src);
+      script.onerror = () => failed('its script did not load');
+      document.body.appendChild(script);
+    }).catch(failed);
+  } catch (error) {
+    failed(error); // no DecompressionStream: a browser too old
+  }
+})();
