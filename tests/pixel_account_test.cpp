@@ -297,6 +297,40 @@ TEST(PixelAccount, AModelsAccountIsThePolygonModelsAwayFromEdges)
     EXPECT_GT(twoOrMore, pixels / 20) << "the faces hardly ever overlapped";
 }
 
+// A glTF or STL model's faces are named as their formats count them: a
+// glTF triangle by mesh, primitive and triangle, from 0; an STL facet from
+// 1, with the line of its "facet normal" in a text file.
+TEST(PixelAccount, AModelsFacesAreNamedAsTheirFormatCountsThem)
+{
+    std::size_t named = 0;
+    for (const samples::FileSample& file : samples::otherFormats()) {
+        const formats::Model read = formats::read(file.bytes, file.file, {});
+        ASSERT_TRUE(read.model.ok) << file.file;
+        const mesh::Mesh m = formats::toMesh(read, formats::analyse(read), file.file);
+        const bool gltf = read.format == formats::Format::Gltf;
+        Settings s;
+        s.culling = Culling::None;
+        const FrameGeometry g = frameGeometry(FrameParams{120, 120, 30, s, 0, 0, 0, OutsideView::Inset, &m});
+        for (int y = 0; y < 120; y += 7) {
+            for (int x = 0; x < 120; x += 7) {
+                for (const pixel::Fragment& f : pixel::account(g, x, y).fragments) {
+                    ASSERT_FALSE(f.line);
+                    const std::string expected = gltf ? read.naming.face(static_cast<std::uint32_t>(f.face))
+                                                      : "facet " + std::to_string(f.face + 1);
+                    ASSERT_EQ(f.name, expected) << file.file;
+                    ASSERT_EQ(f.name.rfind(gltf ? "mesh " : "facet ", 0), 0u) << f.name;
+                    // A .gltf's primitive by its line in the JSON; an ASCII
+                    // STL's facet by its own line.
+                    ASSERT_EQ(f.fileLine, read.model.elements[read.model.faces[static_cast<std::size_t>(f.face)]].line);
+                    ASSERT_GT(f.fileLine, 0) << f.name;
+                    ++named;
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 50u) << "next to no face was named";
+}
+
 // A pixel's account and its neighbours' list the same fragments with the
 // same verdicts: the pixel is away from every edge.
 std::string signature(const pixel::Account& a)
