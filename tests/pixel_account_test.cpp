@@ -11,9 +11,11 @@
 //     and refuse what makes no sense.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "obj.h"
 #include "offscreen.h"
 #include "pixel_account.h"
+#include "pixel_words.h"
 #include "samples.h"
 #include "test_paths.h"
 
@@ -295,6 +298,51 @@ TEST(PixelAccount, AModelsAccountIsThePolygonModelsAwayFromEdges)
     }
     std::printf("%ld pixels judged, %ld with two faces or more\n", pixels, twoOrMore);
     EXPECT_GT(twoOrMore, pixels / 20) << "the faces hardly ever overlapped";
+}
+
+// Each colour named from where it comes: a model's faces by the model
+// palette's names (never as the sides' colours, though the palette's blue
+// and vermilion lie within a step of them), the sides' colours only when
+// colouring by sides, the box's by their names.
+TEST(PixelAccount, TheWordsNameEachColourFromWhereItComes)
+{
+    const std::string text = readText(std::string(testpaths::sourceDir) + "/docs/models/torus-turned.obj");
+    const mesh::Mesh torus = mesh::fromObj(obj::read(text), "torus-turned.obj");
+    const char* const palette[] = {"orange", "sky blue",  "bluish green",   "yellow",
+                                   "blue",   "vermilion", "reddish purple", "light grey"};
+    std::size_t checked = 0;
+    for (const bool sides : {false, true}) {
+        for (const mesh::Mesh* m : {&torus, static_cast<const mesh::Mesh*>(nullptr)}) {
+            Settings s;
+            s.culling = Culling::None;
+            s.colour = sides ? ColourBy::Sides : ColourBy::Faces;
+            const FrameGeometry g = frameGeometry(FrameParams{160, 160, 50, s, 0, 0, 0, OutsideView::Inset, m});
+            for (int y = 0; y < 160; y += 9) {
+                for (int x = 0; x < 160; x += 9) {
+                    const pixel::Account a = pixel::account(g, x, y);
+                    const std::vector<std::string> lines = pixelSentences(a, g);
+                    for (std::size_t i = 0; i < a.fragments.size(); ++i) {
+                        const std::string& line = lines[i + 1];
+                        const std::size_t open = line.find(" ("), close = line.find("): ");
+                        ASSERT_NE(close, std::string::npos) << line;
+                        const std::string colour = line.substr(open + 2, close - open - 2);
+                        std::vector<std::string> allowed;
+                        if (sides && !a.fragments[i].line) {
+                            allowed = {"front-side blue", "back-side vermillion"};
+                        } else if (m != nullptr) {
+                            allowed.assign(std::begin(palette), std::end(palette));
+                        } else {
+                            allowed = {"blue", "pink", "green", "magenta"};
+                        }
+                        EXPECT_NE(std::find(allowed.begin(), allowed.end(), colour), allowed.end())
+                            << (sides ? "by sides: " : "by faces: ") << line;
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 200u);
 }
 
 // A glTF or STL model's faces are named as their formats count them: a

@@ -22,20 +22,6 @@ struct Corner {
     mesh::Rgb colour;
 };
 
-// A colour as an 8-bit framebuffer stores it: scaled by 255 in single
-// precision and rounded to the nearest, a tie to the even one, as Mesa
-// converts it (0.9f comes to 229.5 and so 230, 0.7f to 178.5 and so 178).
-Rgb8 toRgb8(const mesh::Rgb& c)
-{
-    Rgb8 out{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const float v = std::fmin(1.0f, std::fmax(0.0f, c[i]));
-        const float scaled = v * 255.0f;
-        out[i] = static_cast<std::uint8_t>(std::nearbyint(scaled));
-    }
-    return out;
-}
-
 // A point's clip w under the frame's matrix (column-major, as GL's).
 double clipW(const Mat4& m, const float* p)
 {
@@ -185,6 +171,17 @@ void test(const FrameParams& frame, Account* a, Fragment* f)
 const char* const rimNames[2] = {"top rim", "bottom rim"};
 
 } // namespace
+
+Rgb8 toRgb8(const std::array<float, 3>& c)
+{
+    Rgb8 out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float v = std::fmin(1.0f, std::fmax(0.0f, c[i]));
+        const float scaled = v * 255.0f;
+        out[i] = static_cast<std::uint8_t>(std::nearbyint(scaled));
+    }
+    return out;
+}
 
 std::uint32_t stored(double depth)
 {

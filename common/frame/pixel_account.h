@@ -65,6 +65,11 @@ Account account(const FrameGeometry& g, int x, int y);
 // The 24-bit depth buffer's value for a depth: what the test compares.
 std::uint32_t stored(double depth);
 
+// A colour as an 8-bit framebuffer stores it: scaled by 255 in single
+// precision and rounded to the nearest, a tie to the even one, as Mesa
+// converts it (0.9f comes to 229.5 and so 230, 0.7f to 178.5 and so 178).
+Rgb8 toRgb8(const std::array<float, 3>& colour);
+
 // The accounts as a JSON array, one object per pixel:
 // {"x", "y", "fragments": [{"draw", "kind": "face"|"line", "name", "line"
 // (a model's, when it has one), "culled", "side": "front"|"back", and when

@@ -3,27 +3,84 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "mesh.h"
+#include "obj.h"
+#include "settings.h"
 
 namespace {
 
+// Where a fragment's colour comes from, and so what its colour is called:
+// the box's own colours, the sides' (colour by sides), or a model's.
+enum class Palette { Box, Sides, Model };
+
 struct NamedColour {
-    pixel::Rgb8 rgb;
+    std::array<float, 3> colour;
     const char* name;
 };
 
-// The box's colours, the sides' colours and the background, as an 8-bit
-// framebuffer holds them (each within one step: 0.7 of 255 falls between).
-const NamedColour named[] = {
-    {{0, 0, 255}, "blue"},
-    {{255, 178, 255}, "pink"},
-    {{0, 255, 0}, "green"},
-    {{255, 0, 255}, "magenta"},
-    {{0, 114, 178}, "blue (front side)"},
-    {{213, 94, 0}, "vermillion (back side)"},
-    {{0, 0, 0}, "black"},
+const NamedColour boxColours[] = {
+    {{0.0f, 0.0f, 1.0f}, "blue"},
+    {{1.0f, 0.7f, 1.0f}, "pink"},
+    {{0.0f, 1.0f, 0.0f}, "green"},
+    {{1.0f, 0.0f, 1.0f}, "magenta"},
 };
+// A model's faces without materials take the model palette's colours, in
+// its order (obj::paletteColour), and its lines green.
+const char* const paletteNames[] = {"orange", "sky blue",  "bluish green",   "yellow",
+                                    "blue",   "vermilion", "reddish purple", "light grey"};
+
+// The colour's name in that palette, as the framebuffer holds it (within
+// one step); "black" for the background; else its numbers.
+std::string colourName(const pixel::Rgb8& rgb, Palette palette)
+{
+    const auto near = [&](const std::array<float, 3>& c) {
+        const pixel::Rgb8 held = pixel::toRgb8(c);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (std::abs(static_cast<int>(rgb[i]) - static_cast<int>(held[i])) > 1) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (near({0, 0, 0})) {
+        return "black";
+    }
+    if (palette == Palette::Sides) {
+        if (near({frontSideColour[0], frontSideColour[1], frontSideColour[2]})) {
+            return "front-side blue";
+        }
+        if (near({backSideColour[0], backSideColour[1], backSideColour[2]})) {
+            return "back-side vermillion";
+        }
+    }
+    if (palette == Palette::Box || palette == Palette::Model) {
+        // (A model's lines are green as the box's rims are.)
+        for (const NamedColour& c : boxColours) {
+            if ((palette == Palette::Box || std::string(c.name) == "green") && near(c.colour)) {
+                return c.name;
+            }
+        }
+    }
+    if (palette == Palette::Model) {
+        for (std::size_t n = 0; n < std::size(paletteNames); ++n) {
+            const obj::Colour c = obj::paletteColour(n);
+            if (near({c.r, c.g, c.b})) {
+                return paletteNames[n];
+            }
+        }
+    }
+    return "rgb(" + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]) + ")";
+}
+
+Palette paletteOf(const pixel::Fragment& f, const FrameGeometry& g)
+{
+    if (!f.line && g.frame.settings.colour == ColourBy::Sides) {
+        return Palette::Sides;
+    }
+    return g.frame.model == nullptr ? Palette::Box : Palette::Model;
+}
 
 // "0.38", or as many more digits as tell it from `other`.
 std::string number(double value, double other)
@@ -45,7 +102,7 @@ std::string faceName(const pixel::Fragment& f, bool box)
     if (box) {
         return f.name + (f.line ? "" : " face");
     }
-    return f.fileLine > 0 ? f.name + " (line " + std::to_string(f.fileLine) + ")" : f.name;
+    return f.fileLine > 0 ? f.name + ", line " + std::to_string(f.fileLine) : f.name;
 }
 
 // Why a culled face is culled: its corners' way round on the screen, the
@@ -78,20 +135,6 @@ std::string whyCulled(const pixel::Fragment& f, const FrameGeometry& g)
 
 } // namespace
 
-std::string colourName(const pixel::Rgb8& rgb)
-{
-    for (const NamedColour& c : named) {
-        bool near = true;
-        for (std::size_t i = 0; i < 3; ++i) {
-            near = near && std::abs(static_cast<int>(rgb[i]) - static_cast<int>(c.rgb[i])) <= 1;
-        }
-        if (near) {
-            return c.name;
-        }
-    }
-    return "rgb(" + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]) + ")";
-}
-
 std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeometry& g)
 {
     const bool box = g.frame.model == nullptr;
@@ -100,11 +143,12 @@ std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeom
         out.emplace_back("no face or line covers it, so it shows the black background.");
         return out;
     }
-    pixel::Rgb8 now{0, 0, 0};
+    std::string now = "black";
     bool written = false, cleared = true;
     int tested = 0;
     for (const pixel::Fragment& f : a.fragments) {
-        std::string line = std::to_string(f.draw) + ". " + faceName(f, box) + " (" + colourName(f.rgb) + "): ";
+        const std::string colour = colourName(f.rgb, paletteOf(f, g));
+        std::string line = std::to_string(f.draw) + ". " + faceName(f, box) + " (" + colour + "): ";
         if (f.culled) {
             out.push_back(line + "culled: " + whyCulled(f, g) + ".");
             continue;
@@ -113,8 +157,8 @@ std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeom
                        : std::string("drawn, its ") + (f.front ? "front" : "back") + " side faces you";
         if (f.test == pixel::Test::Off) {
             line += "; the depth test is off, so it is written whatever its depth (" + number(f.depth, f.depth) +
-                    ") and the pixel turns " + colourName(f.rgb) + ".";
-            now = f.rgb;
+                    ") and the pixel turns " + colour + ".";
+            now = colour;
             written = true;
             out.push_back(line);
             continue;
@@ -124,12 +168,12 @@ std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeom
         line.append("; depth ").append(d).append(", the buffer held ").append(h);
         line.append(cleared ? " (as cleared), " : ", ").append(d);
         if (f.test == pixel::Test::Pass) {
-            line += " is less, so it passes and the pixel turns " + colourName(f.rgb) + ".";
-            now = f.rgb;
+            line += " is less, so it passes and the pixel turns " + colour + ".";
+            now = colour;
             written = true;
             cleared = false;
         } else {
-            line += " is not less, so it fails and the pixel stays " + colourName(now) + ".";
+            line += " is not less, so it fails and the pixel stays " + now + ".";
         }
         out.push_back(line);
     }
@@ -141,7 +185,7 @@ std::vector<std::string> pixelSentences(const pixel::Account& a, const FrameGeom
         for (const pixel::Fragment& f : a.fragments) {
             shown = f.draw == a.shownDraw ? &f : shown;
         }
-        end = "In the end the pixel shows " + colourName(a.shown) + ", from " + std::to_string(a.shownDraw) +
+        end = "In the end the pixel shows " + now + ", from " + std::to_string(a.shownDraw) +
               (shown != nullptr ? " (" + faceName(*shown, box) + ")" : std::string()) + ".";
     }
     if (tested >= 2) {

@@ -19,7 +19,4 @@ std::string pixelWords(const pixel::Account& account, const FrameGeometry& geome
 // farther fragment has the smaller depth): for a list, a line each.
 std::vector<std::string> pixelSentences(const pixel::Account& account, const FrameGeometry& geometry);
 
-// A colour as the words name it: "green", "pink", or "rgb(12, 200, 7)".
-std::string colourName(const pixel::Rgb8& rgb);
-
 #endif

@@ -661,7 +661,7 @@ describe('why this pixel', () => {
       await waitUntil('the story of the model', async () => (await story(page)).shown);
       const expected = tool(['--angle', '40', '--culling', 'none', '--model', path.join(models,
         'cube-split-wrong.obj'), '--why', '210,190']).trim();
-      assert.match(expected, /face \d+ \(line \d+\)/);
+      assert.match(expected, /face \d+, line \d+ \(/);
       assert.equal(words(await story(page)), expected);
     });
   });
