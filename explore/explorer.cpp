@@ -453,16 +453,23 @@ std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown)
         if (m.woundWrong == 0 && m.seams.empty()) {
             return "x: every face agrees with its neighbours";
         }
-        // The lines of the file, the first few; and how many are culled now.
+        // The lines of the file, the first few (a file without lines, a
+        // binary one: the faces as its format names them); and how many are
+        // culled now.
         std::string lines;
         std::size_t listed = 0, culled = 0, k = 0;
+        bool byLine = true;
         for (const mesh::Element& e : m.elements) {
             if (e.polyline) {
                 continue;
             }
             if (m.turn[k]) {
+                byLine = byLine && e.line > 0;
                 if (listed < 3) {
-                    lines += (listed == 0 ? "" : ", ") + std::to_string(e.line);
+                    lines +=
+                        (listed == 0 ? "" : ", ") + (e.line > 0              ? std::to_string(e.line)
+                                                     : m.faceName != nullptr ? m.faceName(static_cast<std::uint32_t>(k))
+                                                                             : "face " + std::to_string(k + 1));
                 }
                 ++listed;
                 culled += shown.faces[k].culled ? 1 : 0;
@@ -472,7 +479,7 @@ std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown)
         if (m.woundWrong == 0) {
             return "x: thick where neighbours disagree (one-sided: nothing to turn)";
         }
-        return "x: " + woundWrongCount(m) + " (line" + (listed == 1 ? " " : "s ") + lines +
+        return "x: " + woundWrongCount(m) + " (" + (byLine ? (listed == 1 ? "line " : "lines ") : "") + lines +
                (listed > 3 ? ", ..." : "") + "), " + std::to_string(culled) + " culled now";
     }
     if ((layers & layerViewTest) != 0) {

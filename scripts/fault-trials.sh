@@ -41,7 +41,7 @@ winding='model_tests:Winding*.*'
 mirror='Renderers/RendererSweep.TheMirroredBox*/Fixed'
 shader_mirror='Renderers/RendererSweep.TheMirroredBox*/Shader'
 formats='FormatsDraw.*'
-pixel='pixel_tests:PixelAccount.TheBoxsAccount*'
+pixel='PixelAccount.TheBoxsAccount*'
 
 # name | file | sed expression | sweep
 faults=(
@@ -90,7 +90,8 @@ faults=(
   "shaders, mirror: the front face not reversed under glTF's rule|shader/box_renderer.cpp|s/glFrontFace(ccwShowsFront(f.settings, f.settings.mirror != Mirror::None) ? GL_CCW : GL_CW);/glFrontFace(f.settings.frontFace == FrontFace::Ccw ? GL_CCW : GL_CW);/|$shader_mirror"
   "glTF: a mirroring node's triangles drawn without the front face reversed|common/mesh/formats.cpp|s/        e.mirrored = true;/        e.mirrored = false;/|$formats"
   "layers, perspective: the view-direction test's marks on the next face|common/layers/layers.cpp|s/viewTestLayer(f, c, draw);/viewTestLayer(f, corners[static_cast<std::size_t>((f + 1) % 4)], draw);/|$layers"
-  "a pixel's account: the culled faces left out|common/frame/pixel_account.cpp|s/        if (!covers) {/        if (!covers || f.culled) {/|$pixel"
+  # ("or" for ||: a bar would end the entry's field.)
+  "a pixel's account: the culled faces left out|common/frame/pixel_account.cpp|s/        if (!covers) {/        if (!covers or f.culled) {/|$pixel"
   "a pixel's account: the depth test played the wrong way round|common/frame/pixel_account.cpp|s/stored(f->depth) < stored(a->depth)/stored(f->depth) > stored(a->depth)/|$pixel"
 )
 
@@ -106,8 +107,8 @@ prepare_lane() { # LANE: copies and builds the sources, keeps each test program'
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
   (cd "$copy" && CCACHE_BASEDIR="$copy" configure_preset default -DQUELVOR_WERROR=OFF) &&
-    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests model_tests pixel_tests >/dev/null &&
-    for program in sweep_tests model_tests pixel_tests; do md5sum <"$copy/build/tests/$program" >"$copy/build/$program.md5"; done
+    CCACHE_BASEDIR="$copy" cmake --build "$copy/build" -j 2 --target sweep_tests model_tests >/dev/null &&
+    for program in sweep_tests model_tests; do md5sum <"$copy/build/tests/$program" >"$copy/build/$program.md5"; done
 }
 
 # Every file a trial writes gets a later time stamp than any before it in

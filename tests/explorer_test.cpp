@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "explorer.h"
+#include "formats.h"
 #include "mesh.h"
 #include "pixel_account.h"
 #include "pixel_words.h"
@@ -486,6 +488,28 @@ TEST(ExplorerTest, ACubeWoundInwardAsAWholeIsCountedSoInTheOverlayAndTheHints)
     EXPECT_EQ(e.hint(), "3 front and 0 back sides shown; x marks 6 faces wound inward as a whole");
     e.key('x', 0);
     EXPECT_EQ(e.hint(), "x: 6 faces wound inward as a whole (lines 9, 10, 11, ...), 3 culled now");
+
+    // A binary STL file has no lines: its facets by their numbers.
+    std::string binary(80, ' ');
+    const auto u32 = [&](std::uint32_t v) {
+        binary.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    const float facets[2][9] = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0, 1, 1, 0}}; // the second turned
+    u32(2);
+    for (const auto& f : facets) {
+        binary.append(12, '\0'); // no stored normal
+        binary.append(reinterpret_cast<const char*>(f), sizeof f);
+        binary.append(2, '\0');
+    }
+    const formats::Model read = formats::read(binary, "square.stl", {});
+    ASSERT_TRUE(read.model.ok);
+    const mesh::Mesh square = formats::toMesh(read, formats::analyse(read), "square.stl");
+    ASSERT_EQ(square.woundWrong, 1u);
+    e.models = {&square};
+    e.key('m', 0);
+    e.key('m', 0);
+    ASSERT_EQ(e.model(), &square);
+    EXPECT_EQ(e.hint().rfind("x: 1 face wound wrong (facet ", 0), 0u) << e.hint();
 }
 
 // Text as the overlay's font can show it: Latin-1 glyphs for UTF-8 up to

@@ -43,10 +43,18 @@ std::string modelViewTestMistakes(const FrameParams& frame, const FrameGeometry&
             first.push_back(face.polygon);
         }
     }
-    std::vector<int> lines;
-    for (std::size_t k = 0, p = 0; k < frame.model->elements.size() && lines.size() < first.size(); ++k) {
-        if (!frame.model->elements[k].polyline && p++ == first[lines.size()]) {
-            lines.push_back(frame.model->elements[k].line);
+    // (A file without lines, a binary one: the faces as its format names them.)
+    const mesh::Mesh& m = *frame.model;
+    std::vector<std::string> lines;
+    bool byLine = true;
+    for (std::size_t k = 0, p = 0; k < m.elements.size() && lines.size() < first.size(); ++k) {
+        if (!m.elements[k].polyline && p++ == first[lines.size()]) {
+            const int line = m.elements[k].line;
+            const auto polygon = static_cast<std::uint32_t>(p - 1);
+            byLine = byLine && line > 0;
+            lines.push_back(line > 0                ? std::to_string(line)
+                            : m.faceName != nullptr ? m.faceName(polygon)
+                                                    : "face " + std::to_string(polygon + 1));
         }
     }
     std::string text;
@@ -61,11 +69,12 @@ std::string modelViewTestMistakes(const FrameParams& frame, const FrameGeometry&
         return text;
     }
     std::string named;
-    for (const int line : lines) {
-        named += (named.empty() ? "" : ", ") + std::to_string(line);
+    for (const std::string& line : lines) {
+        named += (named.empty() ? "" : ", ") + line;
     }
     const std::size_t total = counts[0] + counts[1];
-    return text + " here (line" + (total == 1 ? " " : "s ") + named + (total > lines.size() ? ", ..." : "") + ")";
+    return text + " here (" + (byLine ? (total == 1 ? "line " : "lines ") : "") + named +
+           (total > lines.size() ? ", ..." : "") + ")";
 }
 
 } // namespace
