@@ -38,6 +38,11 @@
   const rates = [1.875, 3.75, 7.5, 15, 30, 60, 120, 240, 480];
 
   const mib = (bytes) => (bytes / 1048576).toFixed(1) + ' MiB';
+  const setText = function (element, text) {
+    if (element.textContent !== text) {
+      element.textContent = text;
+    }
+  };
   // A model's kind by its name, as its fixed file is named: ".obj" or ".stl".
   const extension = (name) => /\.stl$/i.test(name) ? '.stl' : '.obj';
 
@@ -318,7 +323,10 @@
     function showState() {
       const paused = M._qv_paused() === 1;
       const angleNow = M._qv_angle();
-      $('pause').textContent = paused ? 'Resume' : 'Pause';
+      // (Set only when it changes: a button whose text is replaced between
+      // a press and its release takes no click in WebKit, and this runs
+      // every frame.)
+      setText($('pause'), paused ? 'Resume' : 'Pause');
       if (document.activeElement !== $('angle')) {
         $('angle').value = String(angleNow);
       }
@@ -642,7 +650,7 @@
     const pictureBox = $('picture-box');
     function showEmbedPause() {
       const button = $('embed-pause');
-      button.textContent = M._qv_paused() ? 'Resume' : 'Pause';
+      setText(button, M._qv_paused() ? 'Resume' : 'Pause');
       button.hidden = !embed || (M._qv_paused() === 1 && !pictureBox.contains(document.activeElement));
     }
     pictureBox.addEventListener('focusin', showEmbedPause);
