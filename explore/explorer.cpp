@@ -466,10 +466,7 @@ std::string Explorer::modelHint(const mesh::Mesh& m, const FrameGeometry& shown)
             if (m.turn[k]) {
                 byLine = byLine && e.line > 0;
                 if (listed < 3) {
-                    lines +=
-                        (listed == 0 ? "" : ", ") + (e.line > 0              ? std::to_string(e.line)
-                                                     : m.faceName != nullptr ? m.faceName(static_cast<std::uint32_t>(k))
-                                                                             : "face " + std::to_string(k + 1));
+                    lines += (listed == 0 ? "" : ", ") + mesh::faceLabel(m, e, static_cast<std::uint32_t>(k));
                 }
                 ++listed;
                 culled += shown.faces[k].culled ? 1 : 0;

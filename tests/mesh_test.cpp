@@ -155,6 +155,29 @@ TEST(Mesh, APolygonIsOneColourAtEveryCornerAndKeepsItsLine)
     EXPECT_EQ(m.polygons, 3u);
 }
 
+// A polygon by name: as its format names it, else "face N"; and where the
+// hints list faces, by its line first, which a binary file has not.
+TEST(Mesh, AFaceIsLabelledByItsLineElseByItsFormatsNameElseAsFaceN)
+{
+    const obj::Model model = obj::read("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nl 1 2\nf 1 3 4\n");
+    ASSERT_TRUE(model.ok);
+    mesh::Mesh m = mesh::fromObj(model, "m");
+    ASSERT_EQ(m.elements.size(), 3u);
+    const mesh::Element& second = m.elements[2]; // the polyline is not counted
+    EXPECT_EQ(mesh::polygonName(m, 1), "face 2");
+    EXPECT_EQ(mesh::faceLabel(m, second, 1), "7");
+    m.faceName = [](std::uint32_t polygon) {
+        return "triangle " + std::to_string(polygon);
+    };
+    EXPECT_EQ(mesh::polygonName(m, 1), "triangle 1");
+    EXPECT_EQ(mesh::faceLabel(m, second, 1), "7");
+    mesh::Element unread = second;
+    unread.line = 0;
+    EXPECT_EQ(mesh::faceLabel(m, unread, 1), "triangle 1");
+    m.faceName = nullptr;
+    EXPECT_EQ(mesh::faceLabel(m, unread, 1), "face 2");
+}
+
 TEST(Mesh, LoadNamesTheFileAndRefusesWhatCannotBeDrawn)
 {
     const TempDir dir;

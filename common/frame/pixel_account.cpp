@@ -279,9 +279,7 @@ Account account(const FrameGeometry& g, int x, int y)
         if (e.polyline) {
             f.name = box ? rimNames[thisPolyline] : "line " + std::to_string(thisPolyline + 1);
         } else {
-            f.name = box          ? filledFaceNames[thisPolygon]
-                     : m.faceName ? m.faceName(static_cast<std::uint32_t>(thisPolygon))
-                                  : "face " + std::to_string(thisPolygon + 1);
+            f.name = box ? filledFaceNames[thisPolygon] : mesh::polygonName(m, static_cast<std::uint32_t>(thisPolygon));
         }
         if (!f.culled) {
             f.depth = hit.depth;

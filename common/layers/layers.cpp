@@ -49,12 +49,8 @@ std::string modelViewTestMistakes(const FrameParams& frame, const FrameGeometry&
     bool byLine = true;
     for (std::size_t k = 0, p = 0; k < m.elements.size() && lines.size() < first.size(); ++k) {
         if (!m.elements[k].polyline && p++ == first[lines.size()]) {
-            const int line = m.elements[k].line;
-            const auto polygon = static_cast<std::uint32_t>(p - 1);
-            byLine = byLine && line > 0;
-            lines.push_back(line > 0                ? std::to_string(line)
-                            : m.faceName != nullptr ? m.faceName(polygon)
-                                                    : "face " + std::to_string(polygon + 1));
+            byLine = byLine && m.elements[k].line > 0;
+            lines.push_back(mesh::faceLabel(m, m.elements[k], static_cast<std::uint32_t>(p - 1)));
         }
     }
     std::string text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "winding.h"
@@ -13,6 +14,16 @@ std::uint64_t newId()
 {
     static std::atomic<std::uint64_t> made{0};
     return ++made;
+}
+
+std::string polygonName(const Mesh& m, std::uint32_t polygon)
+{
+    return m.faceName != nullptr ? m.faceName(polygon) : "face " + std::to_string(polygon + 1);
+}
+
+std::string faceLabel(const Mesh& m, const Element& face, std::uint32_t polygon)
+{
+    return face.line > 0 ? std::to_string(face.line) : polygonName(m, polygon);
 }
 
 Mesh fromObj(const obj::Model& model, std::string name)

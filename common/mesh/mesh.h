@@ -71,6 +71,15 @@ struct Mesh {
 // A number no other mesh made has, for Mesh::id.
 std::uint64_t newId();
 
+// A polygon (counted from 0) by name: as its file's format names it
+// (Mesh::faceName), else "face N", counted from 1.
+std::string polygonName(const Mesh& m, std::uint32_t polygon);
+
+// The same polygon, `face` its element, where the hints list a model's
+// faces: by the line of the file it was read from ("14"), else, in a file
+// without lines (a binary one), by its name.
+std::string faceLabel(const Mesh& m, const Element& face, std::uint32_t polygon);
+
 // The box's edge: a model's largest extent is scaled to it.
 constexpr double boxEdge = 20;
 
