@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "mesh.h"
 #include "pixel_account.h"
 #include "pixel_words.h"
+#include "stl_bytes.h"
 
 namespace {
 
@@ -490,17 +490,10 @@ TEST(ExplorerTest, ACubeWoundInwardAsAWholeIsCountedSoInTheOverlayAndTheHints)
     EXPECT_EQ(e.hint(), "x: 6 faces wound inward as a whole (lines 9, 10, 11, ...), 3 culled now");
 
     // A binary STL file has no lines: its facets by their numbers.
-    std::string binary(80, ' ');
-    const auto u32 = [&](std::uint32_t v) {
-        binary.append(reinterpret_cast<const char*>(&v), 4);
-    };
-    const float facets[2][9] = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0, 1, 1, 0}}; // the second turned
-    u32(2);
-    for (const auto& f : facets) {
-        binary.append(12, '\0'); // no stored normal
-        binary.append(reinterpret_cast<const char*>(f), sizeof f);
-        binary.append(2, '\0');
-    }
+    // (No stored normals; the second facet turned.)
+    const std::string binary =
+        binaryStl(std::string(80, ' '),
+                  {{{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, 0}, {{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, 0}}, 2);
     const formats::Model read = formats::read(binary, "square.stl", {});
     ASSERT_TRUE(read.model.ok);
     const mesh::Mesh square = formats::toMesh(read, formats::analyse(read), "square.stl");

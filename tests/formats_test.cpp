@@ -8,13 +8,13 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "formats.h"
 #include "samples.h"
+#include "stl_bytes.h"
 
 namespace {
 
@@ -73,42 +73,26 @@ std::string asciiStl(const std::vector<Tri>& tris, const std::vector<int>& again
     return s + "endsolid cube" + eol;
 }
 
-void put32(std::string* s, std::uint32_t v)
-{
-    for (int k = 0; k < 4; ++k) {
-        *s += static_cast<char>((v >> (8 * k)) & 0xFF);
-    }
-}
-void putFloat(std::string* s, float f)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    put32(s, bits);
-}
-
+// The same as binary STL, its header beginning "solid" (padded with
+// spaces), each facet's attribute word its own.
 std::string binaryStl(const std::vector<Tri>& tris, const std::vector<int>& against)
 {
-    std::string s = "solid but binary";
-    s.resize(80, ' ');
-    put32(&s, static_cast<std::uint32_t>(tris.size()));
+    std::vector<BinaryFacet> facets;
     for (std::size_t i = 0; i < tris.size(); ++i) {
         auto n = normalOf(tris[i]);
         if (std::find(against.begin(), against.end(), static_cast<int>(i)) != against.end()) {
             n = {-n[0], -n[1], -n[2]};
         }
-        for (const float c : n) {
-            putFloat(&s, c);
+        BinaryFacet f{{n[0], n[1], n[2]}, static_cast<std::uint16_t>(0x8000u | (i * 2654435761u & 0x7FFFu))};
+        for (std::size_t v = 0; v < 3; ++v) {
+            const auto& p = cubePoints[static_cast<std::size_t>(tris[i][v])];
+            std::copy(p.begin(), p.end(), f.numbers.begin() + static_cast<std::ptrdiff_t>(3 + 3 * v));
         }
-        for (const int k : tris[i]) {
-            for (const float c : cubePoints[static_cast<std::size_t>(k)]) {
-                putFloat(&s, c);
-            }
-        }
-        const auto attribute = static_cast<std::uint16_t>(0x8000u | (i * 2654435761u & 0x7FFFu));
-        s += static_cast<char>(attribute & 0xFF);
-        s += static_cast<char>(attribute >> 8);
+        facets.push_back(f);
     }
-    return s;
+    std::string header = "solid but binary";
+    header.resize(80, ' ');
+    return ::binaryStl(header, facets, static_cast<std::uint32_t>(facets.size()));
 }
 
 struct Checked {
@@ -278,7 +262,7 @@ Gltf meshesGltf(const std::vector<std::vector<Tri>>& meshes, const std::string& 
     std::string buffer;
     for (const auto& p : cubePoints) {
         for (const float c : p) {
-            putFloat(&buffer, c);
+            appendFloat(&buffer, c);
         }
     }
     const std::size_t positions = buffer.size();

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "stl.h"
+#include "stl_bytes.h"
 
 namespace {
 
@@ -20,33 +20,6 @@ std::string joined(const stl::Model& m)
         out += mesh::format("m.stl", d) + "\n";
     }
     return out;
-}
-
-struct BinaryFacet {
-    std::array<float, 12> numbers; // normal, then three vertices
-    std::uint16_t attribute;
-};
-
-std::string binaryStl(const std::string& header, const std::vector<BinaryFacet>& facets, std::uint32_t count)
-{
-    std::string s = header;
-    s.resize(80, '\0');
-    const auto u32 = [&s](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            s += static_cast<char>(v >> (8 * i) & 0xFF);
-        }
-    };
-    u32(count);
-    for (const BinaryFacet& f : facets) {
-        for (const float x : f.numbers) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &x, 4);
-            u32(bits);
-        }
-        s += static_cast<char>(f.attribute & 0xFF);
-        s += static_cast<char>(f.attribute >> 8);
-    }
-    return s;
 }
 
 const std::vector<BinaryFacet> twoFacets = {

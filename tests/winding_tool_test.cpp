@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "model_report.h"
 #include "samples.h"
 #include "stl.h"
+#include "stl_bytes.h"
 #include "temp_dir.h"
 #include "test_paths.h"
 
@@ -245,28 +245,17 @@ TEST(WindingTool, FixWritesThroughALinkAndKeepsTheFilesMode)
 // attribute word 0.
 std::string asBinaryStl(const std::string& ascii)
 {
-    const stl::Model m = stl::read(ascii);
-    std::string out(80, ' ');
-    const auto u32 = [&](std::uint32_t v) {
-        char b[4];
-        std::memcpy(b, &v, 4);
-        out.append(b, 4);
-    };
-    u32(static_cast<std::uint32_t>(m.facets.size()));
-    for (const stl::Facet& f : m.facets) {
-        std::array<float, 12> numbers{};
-        std::copy(f.normal.begin(), f.normal.end(), numbers.begin());
+    std::vector<BinaryFacet> facets;
+    for (const stl::Facet& f : stl::read(ascii).facets) {
+        BinaryFacet b{{}, 0};
+        std::copy(f.normal.begin(), f.normal.end(), b.numbers.begin());
         for (std::size_t v = 0; v < 3; ++v) {
-            std::copy(f.vertex[v].begin(), f.vertex[v].end(), numbers.begin() + static_cast<std::ptrdiff_t>(3 + 3 * v));
+            std::copy(f.vertex[v].begin(), f.vertex[v].end(),
+                      b.numbers.begin() + static_cast<std::ptrdiff_t>(3 + 3 * v));
         }
-        for (const float x : numbers) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &x, 4);
-            u32(bits);
-        }
-        out.append(2, '\0');
+        facets.push_back(b);
     }
-    return out;
+    return binaryStl(std::string(80, ' '), facets, static_cast<std::uint32_t>(facets.size()));
 }
 
 // The page has no terminal: it opens a model through modelreport and shows
