@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_renderer.h"
+#include "depth_buffer.h"
 #include "fixed_frame.h"
 #include "glut_header.h"
 
@@ -140,16 +141,10 @@ void drawOverlay(const Explorer& e, int width, int height, const FrameGeometry& 
 }
 
 // The depth buffer, read back, drawn over the picture as grey: each pixel
-// round(255 x depth), the cleared buffer white.
+// round(255 x depth), the cleared buffer white, as quelvor-frames writes it.
 void drawDepthView(int width, int height)
 {
-    std::vector<float> depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    std::vector<unsigned char> grey(depth.size());
-    for (std::size_t i = 0; i < depth.size(); ++i) {
-        grey[i] = static_cast<unsigned char>(std::lround(255 * std::fmin(1.0f, std::fmax(0.0f, depth[i]))));
-    }
+    const std::vector<std::uint8_t> grey = depthGrey(readDepth(width, height));
     beginWindowPixels(width, height);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -210,10 +205,14 @@ void drawExplorerFrame(const Explorer& e, int width, int height)
 {
     // The frame's geometry once, for the picture, its layers and the
     // overlay's words alike.
-    // (The depth view shows the picture's depth alone, without the layers.)
+    // (The depth view shows the picture's depth alone, without the layers.
+    // The explorer reads the depth buffer back under either renderer, as
+    // quelvor-frames does: the shader renderer is not asked to draw the
+    // grey itself, which the read-back would only draw again.)
     FrameParams frame = e.frame(width, height);
     if (e.depthView) {
         frame.layers = 0;
+        frame.depthView = false;
     }
     const FrameGeometry geometry = frameGeometry(frame);
     if (e.renderer == Renderer::Shader) {

@@ -126,6 +126,10 @@ const char vertexBody[] = "layout(location = 0) in vec3 position;\n"
 // GL tells the fragment: gl_FrontFacing follows glFrontFace, as culling does.
 // With `depthView` set, every fragment is its window depth as grey: what
 // passes the depth test last at a pixel is what the depth buffer keeps.
+// The renderer draws the depth view itself for the web page: WebGL cannot
+// read the depth buffer back (its readPixels takes colour formats only).
+// The programs with a desktop GL context read the buffer back instead
+// (fixed/depth_buffer.h), and do not ask it for the grey.
 const char fragmentBody[] = "SHADING in vec3 vColour;\n"
                             "uniform bool sides;\n"
                             "uniform bool depthView;\n"

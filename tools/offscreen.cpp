@@ -5,7 +5,6 @@
 #include "fixed_frame.h"
 #include "glut_header.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,21 +121,12 @@ Image readBack(int width, int height)
     return image;
 }
 
-std::vector<float> readDepth(int width, int height)
-{
-    std::vector<float> depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    return depth;
-}
-
 Image depthPicture(const std::vector<float>& depth, int width, int height)
 {
     Image image(width, height);
-    for (std::size_t i = 0; i < depth.size() && i * 3 < image.rgb.size(); ++i) {
-        const double d = std::fmin(1.0, std::fmax(0.0, static_cast<double>(depth[i])));
-        const auto grey = static_cast<std::uint8_t>(std::lround(255 * d));
-        image.rgb[3 * i] = image.rgb[3 * i + 1] = image.rgb[3 * i + 2] = grey;
+    const std::vector<std::uint8_t> grey = depthGrey(depth);
+    for (std::size_t i = 0; i < grey.size() && i * 3 < image.rgb.size(); ++i) {
+        image.rgb[3 * i] = image.rgb[3 * i + 1] = image.rgb[3 * i + 2] = grey[i];
     }
     return image;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "depth_buffer.h"
 #include "frame_geometry.h"
 #include "image.h"
 
@@ -33,12 +34,11 @@ void bindOffscreen(int width, int height, Renderer renderer = Renderer::Fixed);
 // Reads back the colour of the bound off-screen framebuffer.
 Image readBack(int width, int height);
 
-// Reads back the depth buffer of the bound off-screen framebuffer, as the
-// depth test holds it (0 to 1), bottom row first.
-std::vector<float> readDepth(int width, int height);
+// (readDepth reads back the depth buffer of the bound off-screen
+// framebuffer: depth_buffer.h.)
 
-// The depth buffer as a grey picture: each pixel round(255 x depth), so that
-// a cleared buffer is white.
+// The depth buffer as a grey picture: each pixel depthGrey's, round(255 x
+// depth), so that a cleared buffer is white.
 Image depthPicture(const std::vector<float>& depth, int width, int height);
 
 // Draws one frame off screen with the renderer, into the framebuffer of its

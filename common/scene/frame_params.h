@@ -53,8 +53,10 @@ struct FrameParams {
     int pickedLine = 0;
     // The depth buffer as grey in place of the picture, round(255 x depth)
     // and the cleared buffer white, without the layers: the shader renderer
-    // draws it so (WebGL cannot read depth back); the programs with a
-    // fixed-function context read the buffer back instead.
+    // draws it so, for the web page (WebGL cannot read depth back). The
+    // fixed-function renderer does not look at it: the programs with a
+    // desktop GL context (quelvor-frames, the explorer) read the buffer back
+    // instead, under either renderer, and hand the renderer a frame without it.
     bool depthView = false;
 };
 
