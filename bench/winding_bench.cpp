@@ -16,6 +16,8 @@
 //   winding-bench PATH/TO/quelvor-winding [FOLDER]
 //   winding-bench --write TRIANGLES FILE.obj   (the torus of about that many
 //                                               triangles, for the other benchmarks)
+//   winding-bench --write-formats FOLDER       (the formats' torus of 1,000,000
+//                                               triangles, to profile on)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,28 +290,37 @@ std::string listed(const std::vector<int>& facets)
     return facets.empty() ? "none" : facets.size() > 12 ? text + ",..." : text;
 }
 
-// The same torus in three formats, quelvor-winding beside admesh.
-void formatTable(const std::string& tool, const std::string& folder, bool brief)
+// The torus of the formats' table: `around` quads around, 500 across, as
+// triangles, one in a thousand turned from the 500th on (admesh takes a
+// part's side from its first facet). Written as FOLDER/formats-bench.stl,
+// .glb and .obj; how many were turned.
+std::size_t writeFormats(int around, const std::string& folder)
 {
-    samples::Mesh torus = samples::torus(brief ? 100 : 1000, 500);
+    samples::Mesh torus = samples::torus(around, 500);
     std::vector<std::vector<int>> triangles;
     for (const std::vector<int>& q : torus.faces) {
         triangles.push_back({q[0], q[1], q[2]});
         triangles.push_back({q[0], q[2], q[3]});
     }
     torus.faces = std::move(triangles);
-    // (From the 500th: admesh takes a part's side from its first facet.)
     std::vector<int> turn;
     for (int f = 500; f <= static_cast<int>(torus.faces.size()); f += 1000) {
         turn.push_back(f);
     }
     const samples::Mesh m = samples::turned(torus, turn);
+    std::ofstream(folder + "/formats-bench.stl", std::ios::binary) << binaryStl(m);
+    std::ofstream(folder + "/formats-bench.glb", std::ios::binary) << glb(m);
+    std::ofstream(folder + "/formats-bench.obj", std::ios::binary) << samples::toObj(m);
+    return turn.size();
+}
+
+// The same torus in three formats, quelvor-winding beside admesh.
+void formatTable(const std::string& tool, const std::string& folder, bool brief)
+{
+    const std::size_t turnedCount = writeFormats(brief ? 100 : 1000, folder);
     const std::string stl = folder + "/formats-bench.stl", glbPath = folder + "/formats-bench.glb",
                       objPath = folder + "/formats-bench.obj";
-    std::ofstream(stl, std::ios::binary) << binaryStl(m);
-    std::ofstream(glbPath, std::ios::binary) << glb(m);
-    std::ofstream(objPath, std::ios::binary) << samples::toObj(m);
-    std::printf("\nthe same torus of %zu triangles, %zu turned, fixed:\n", m.faces.size(), turn.size());
+    std::printf("\nthe same torus of %d triangles, %zu turned, fixed:\n", (brief ? 100 : 1000) * 1000, turnedCount);
     std::printf("%-48s %9s %10s %12s %8s %10s\n", "", "MiB", "time (s)", "peak (MiB)", "status", "turned");
     const auto row = [](const char* what, const std::string& file, const Run& r, const std::string& turned) {
         std::printf("%-48s %9.1f %10.3f %12.1f %8d %10s\n", what, static_cast<double>(readAll(file).size()) / (1 << 20),
@@ -379,7 +390,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs("usage: winding-bench PATH/TO/quelvor-winding [FOLDER]\n"
-                   "       winding-bench --write TRIANGLES FILE.obj\n",
+                   "       winding-bench --write TRIANGLES FILE.obj\n"
+                   "       winding-bench --write-formats FOLDER\n",
                    stderr);
         return 2;
     }
@@ -388,6 +400,10 @@ int main(int argc, char** argv)
         const long triangles = std::strtol(argv[2], nullptr, 10);
         const int around = static_cast<int>(std::max(3L, triangles / 1000));
         std::ofstream(argv[3], std::ios::binary) << torusOfTriangles(around, 500);
+        return 0;
+    }
+    if (std::string(argv[1]) == "--write-formats" && argc == 3) {
+        writeFormats(1000, argv[2]);
         return 0;
     }
     const std::string tool = argv[1];
