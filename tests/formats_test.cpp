@@ -207,11 +207,12 @@ TEST(FormatsTest, BinaryStlIsFixedFacetByFacetKeepingEveryOtherByte)
     ASSERT_TRUE(fixedModel.model.ok);
     // Facet 3 stored with its own winding's normal: negated with it.
     // Facet 8's pointed the right way already: kept.
-    const auto& three = fixedModel.stl.facets[2];
-    const auto& eight = fixedModel.stl.facets[7];
+    const stl::Facet three = stl::binaryFacet(f.bytes, 2);
+    const stl::Facet eight = stl::binaryFacet(f.bytes, 7);
     EXPECT_EQ(three.normal, normalOf(cubeTriangles()[2]));
     EXPECT_EQ(eight.normal, normalOf(cubeTriangles()[7]));
-    EXPECT_EQ(three.vertex[0], c.model.stl.facets[2].vertex[1]);
+    EXPECT_EQ(three.vertex[0], stl::binaryFacet(bytes, 2).vertex[1]);
+    EXPECT_EQ(stl::binaryFacet(bytes, 2).vertex[0], stl::read(bytes).facets[2].vertex[0]);
     EXPECT_EQ(formats::analyse(fixedModel).toTurn, 0u);
     EXPECT_TRUE(
         std::none_of(fixedModel.model.diagnostics.begin(), fixedModel.model.diagnostics.end(),

@@ -85,34 +85,37 @@ void addTriangle(obj::Model* m, std::array<std::uint32_t, 3> c, obj::Colour colo
 
 void readStl(std::string_view bytes, Model* out)
 {
-    out->stl = stl::read(bytes);
+    // (A binary file's facets are read from its bytes, here and when it is
+    // fixed, rather than held a second time.)
+    out->stl = stl::read(bytes, false);
     const stl::Model& s = out->stl;
     obj::Model& m = out->model;
     m.diagnostics = asObj(s.diagnostics);
     if (!s.ok) {
         return;
     }
+    const std::size_t facets = s.binary ? s.binaryFacets : s.facets.size();
     // Welded by exact position (0 and -0 alike): each place once, in the
     // order first met, found through a table of the places' bits.
-    const std::size_t n = s.facets.size() * 3;
+    const std::size_t n = facets * 3;
     const auto bits = [](float f) {
         std::uint32_t b = 0;
         std::memcpy(&b, &f, 4);
         return b == 0x80000000u ? 0u : b;
     };
+    // A closed surface of triangles has about half as many places as
+    // facets: the table starts at that and doubles whenever it is half
+    // full.
     std::size_t capacity = 16;
-    while (capacity < 2 * n) {
-        capacity *= 2; // at most half full, even where no two corners share a place
+    while (capacity < n / 3) {
+        capacity *= 2;
     }
     constexpr std::uint32_t empty = UINT32_MAX;
     std::vector<std::uint32_t> table(capacity, empty);
     std::vector<std::array<std::uint32_t, 3>> placeBits;
-    placeBits.reserve(n / 4 + 1);
-    m.positions.reserve(n / 4 + 1);
-    std::vector<std::uint32_t> place(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const stl::Float3& v = s.facets[i / 3].vertex[i % 3];
-        const std::array<std::uint32_t, 3> key = {bits(v[0]), bits(v[1]), bits(v[2])};
+    placeBits.reserve(n / 6 + 1);
+    m.positions.reserve(n / 6 + 1);
+    const auto slotOf = [&](const std::array<std::uint32_t, 3>& key) {
         std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
         h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
         h = (h ^ key[2]) * 0x165667B19E3779F9ull;
@@ -120,26 +123,39 @@ void readStl(std::string_view bytes, Model* out)
         while (table[slot] != empty && placeBits[table[slot]] != key) {
             slot = (slot + 1) & (capacity - 1);
         }
+        return slot;
+    };
+    const auto placeOfVertex = [&](const stl::Float3& v) {
+        const std::array<std::uint32_t, 3> key = {bits(v[0]), bits(v[1]), bits(v[2])};
+        std::size_t slot = slotOf(key);
         if (table[slot] == empty) {
+            if (2 * (placeBits.size() + 1) > capacity) {
+                capacity *= 2;
+                table.assign(capacity, empty);
+                for (std::uint32_t k = 0; k < placeBits.size(); ++k) {
+                    table[slotOf(placeBits[k])] = k;
+                }
+                slot = slotOf(key);
+            }
             table[slot] = static_cast<std::uint32_t>(m.positions.size());
             placeBits.push_back(key);
             m.positions.push_back({v[0], v[1], v[2]});
         }
-        place[i] = table[slot];
-    }
-    std::vector<std::uint32_t>().swap(table);
+        return table[slot];
+    };
     m.corners.reserve(n);
-    m.elements.reserve(s.facets.size());
-    m.faces.reserve(s.facets.size());
+    m.elements.reserve(facets);
+    m.faces.reserve(facets);
     obj::Findings normals;
-    for (std::size_t f = 0; f < s.facets.size(); ++f) {
-        const stl::Facet& facet = s.facets[f];
+    for (std::size_t f = 0; f < facets; ++f) {
+        const stl::Facet facet = s.binary ? stl::binaryFacet(bytes, static_cast<std::uint32_t>(f)) : s.facets[f];
         const int line = s.binary ? 0 : s.written[f].line;
         const obj::Colour colour =
             facet.coloured ? obj::Colour{facet.rgb[0] / 255.0f, facet.rgb[1] / 255.0f, facet.rgb[2] / 255.0f}
                            : obj::paletteColour(f);
-        addTriangle(&m, {place[3 * f], place[3 * f + 1], place[3 * f + 2]}, colour, line);
         const auto& v = facet.vertex;
+        const std::uint32_t a = placeOfVertex(v[0]), b = placeOfVertex(v[1]), c = placeOfVertex(v[2]);
+        addTriangle(&m, {a, b, c}, colour, line);
         const double ux = v[1][0] - v[0][0], uy = v[1][1] - v[0][1], uz = v[1][2] - v[0][2];
         const double wx = v[2][0] - v[0][0], wy = v[2][1] - v[0][1], wz = v[2][2] - v[0][2];
         const double along = facet.normal[0] * (uy * wz - uz * wy) + facet.normal[1] * (uz * wx - ux * wz) +
@@ -151,16 +167,14 @@ void readStl(std::string_view bytes, Model* out)
                                   {f + 1}));
         }
     }
+    std::vector<std::uint32_t>().swap(table);
+    std::vector<std::array<std::uint32_t, 3>>().swap(placeBits);
     for (obj::Diagnostic& d : normals.take()) {
         m.diagnostics.push_back(std::move(d));
     }
     m.ok = true;
-    const auto faces = std::make_shared<std::vector<obj::Vec3>>(m.positions);
     out->naming.face = [](std::uint32_t f) {
         return mesh::say("facet %", {f + 1});
-    };
-    out->naming.vertex = [faces](std::uint32_t v) {
-        return placeOf((*faces)[v]);
     };
     out->naming.faceCount = [](std::uint32_t c) {
         return mesh::say(c == 1 ? "% facet" : "% facets", {c});
@@ -320,7 +334,6 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
         std::vector<std::array<std::uint32_t, 2>> primitive; // mesh, number
         std::vector<std::uint32_t> node;                     // of each use
         std::vector<bool> shared;                            // each use's mesh used more than once
-        std::vector<obj::Vec3> positions;
     };
     auto names = std::make_shared<Names>();
     names->faces = out->gltfFaces;
@@ -331,15 +344,11 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
         names->node.push_back(u.node);
         names->shared.push_back(usesOfMesh[u.mesh] > 1);
     }
-    names->positions = m.positions;
     out->naming.face = [names](std::uint32_t f) {
         const GltfFace& g = names->faces[f];
         const auto& [meshNumber, number] = names->primitive[g.primitive];
         std::string text = mesh::say("mesh % primitive % triangle %", {meshNumber, number, g.triangle});
         return names->shared[g.use] ? text + mesh::say(" (as node % uses it)", {names->node[g.use]}) : text;
-    };
-    out->naming.vertex = [names](std::uint32_t v) {
-        return placeOf(names->positions[v]);
     };
     out->naming.faceCount = [](std::uint32_t c) {
         return mesh::say(c == 1 ? "% triangle" : "% triangles", {c});
@@ -398,7 +407,7 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
     const stl::Model& s = m.stl;
     if (s.binary) {
         out.bytes = std::string(bytes);
-        for (std::size_t f = 0; f < turn.size() && f < s.facets.size(); ++f) {
+        for (std::size_t f = 0; f < turn.size() && f < s.binaryFacets; ++f) {
             if (!turn[f]) {
                 continue;
             }
@@ -407,7 +416,7 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
             std::swap_ranges(out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 12),
                              out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24),
                              out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24));
-            if (againstOnceTurned(s.facets[f])) {
+            if (againstOnceTurned(stl::binaryFacet(bytes, static_cast<std::uint32_t>(f)))) {
                 for (std::size_t k = 0; k < 3; ++k) { // each number's sign bit, in its last byte
                     out.bytes[o + 4 * k + 3] = static_cast<char>(out.bytes[o + 4 * k + 3] ^ '\x80');
                 }
@@ -797,7 +806,14 @@ Model read(std::string_view bytes, const std::string& name, const Beside& beside
 
 winding::Analysis analyse(const Model& m)
 {
-    winding::Analysis a = winding::analyse(m.model, m.naming);
+    // Formats that do not number their vertices name one by where it is.
+    winding::Naming naming = m.naming;
+    if (m.format != Format::Obj) {
+        naming.vertex = [&m](std::uint32_t v) {
+            return placeOf(m.model.positions[v]);
+        };
+    }
+    winding::Analysis a = winding::analyse(m.model, naming);
     if (!QUELVOR_READS_GLTF || m.format != Format::Gltf || m.gltf.uses.size() < 2) {
         return a;
     }

@@ -45,6 +45,38 @@ std::uint32_t le32(const char* p)
     return v;
 }
 
+// The k-th of a binary facet's twelve numbers: its normal's three, then
+// its vertices'.
+float number(const char* facet, int k)
+{
+    const std::uint32_t bits = le32(facet + static_cast<std::ptrdiff_t>(4 * k));
+    float v = 0;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+// A binary facet as it is read: a stored normal that is not finite as 0 0 0.
+Facet facetAt(const char* p)
+{
+    Facet f;
+    for (int k = 0; k < 12; ++k) {
+        (k < 3 ? f.normal[k] : f.vertex[k / 3 - 1][k % 3]) = number(p, k);
+    }
+    if (!std::isfinite(f.normal[0]) || !std::isfinite(f.normal[1]) || !std::isfinite(f.normal[2])) {
+        f.normal = {0, 0, 0};
+    }
+    f.attribute =
+        static_cast<std::uint16_t>(static_cast<unsigned char>(p[48]) | static_cast<unsigned char>(p[49]) << 8);
+    f.coloured = (f.attribute & 0x8000) != 0;
+    if (f.coloured) {
+        for (int c = 0; c < 3; ++c) {
+            const unsigned five = f.attribute >> (10 - 5 * c) & 31u;
+            f.rgb[c] = static_cast<std::uint8_t>((five * 255 + 15) / 31);
+        }
+    }
+    return f;
+}
+
 using mesh::say;
 
 class Ascii {
@@ -233,7 +265,7 @@ private:
     }
 };
 
-bool binary(std::string_view s, Model* m, mesh::Report* report)
+bool binary(std::string_view s, Model* m, mesh::Report* report, bool keepFacets)
 {
     m->binary = true;
     if (s.size() < 84) {
@@ -261,36 +293,28 @@ bool binary(std::string_view s, Model* m, mesh::Report* report)
                      say("% bytes after the last of the file's % facets are left out", {s.size() - need, count}));
     }
     m->header = std::string(s.substr(0, 80));
-    m->facets.resize(count);
+    m->binaryFacets = static_cast<std::uint32_t>(count);
+    if (keepFacets) {
+        m->facets.resize(count);
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         const char* p = s.data() + facetOffset(i);
-        Facet& f = m->facets[i];
-        for (int k = 0; k < 12; ++k) {
-            const std::uint32_t bits = le32(p + static_cast<std::ptrdiff_t>(4 * k));
-            float v = 0;
-            std::memcpy(&v, &bits, 4);
-            if (!std::isfinite(v) && k >= 3) {
+        for (int k = 3; k < 12; ++k) {
+            const float v = number(p, k);
+            if (!std::isfinite(v)) {
                 report->fail(0,
                              say("facet %: vertex %'s % is %", {i + 1, k / 3, std::string_view("xyz").substr(k % 3, 1),
                                                                 std::isnan(v) ? "NaN" : "infinite"}));
                 return false;
             }
-            (k < 3 ? f.normal[k] : f.vertex[k / 3 - 1][k % 3]) = v;
         }
         // Some exporters write NaN for the normal of a facet of no area.
-        if (!std::isfinite(f.normal[0]) || !std::isfinite(f.normal[1]) || !std::isfinite(f.normal[2])) {
+        if (!std::isfinite(number(p, 0)) || !std::isfinite(number(p, 1)) || !std::isfinite(number(p, 2))) {
             report->warn("normal not finite", 0,
                          say("facet %: its stored normal is not finite: it is taken as 0 0 0", {i + 1}));
-            f.normal = {0, 0, 0};
         }
-        f.attribute =
-            static_cast<std::uint16_t>(static_cast<unsigned char>(p[48]) | static_cast<unsigned char>(p[49]) << 8);
-        f.coloured = (f.attribute & 0x8000) != 0;
-        if (f.coloured) {
-            for (int c = 0; c < 3; ++c) {
-                const unsigned five = f.attribute >> (10 - 5 * c) & 31u;
-                f.rgb[c] = static_cast<std::uint8_t>((five * 255 + 15) / 31);
-            }
+        if (keepFacets) {
+            m->facets[i] = facetAt(p);
         }
     }
     return true;
@@ -298,7 +322,7 @@ bool binary(std::string_view s, Model* m, mesh::Report* report)
 
 } // namespace
 
-Model read(std::string_view bytes)
+Model read(std::string_view bytes, bool keepBinaryFacets)
 {
     Model m;
     mesh::Report report;
@@ -307,7 +331,7 @@ Model read(std::string_view bytes)
     } else if (bytes.find('\0') != std::string_view::npos) {
         // Text has no zero bytes; a binary file's facet count has one
         // unless it is over 16 million.
-        binary(bytes, &m, &report);
+        binary(bytes, &m, &report, keepBinaryFacets);
     } else {
         // Text is ASCII, unless it does not read as ASCII and has the size
         // a binary file's facet count gives it (its header may begin
@@ -316,15 +340,20 @@ Model read(std::string_view bytes)
         if (report.failed() && bytes.size() >= 84 && facetOffset(le32(&bytes[80])) == bytes.size()) {
             m = Model();
             report = mesh::Report();
-            binary(bytes, &m, &report);
+            binary(bytes, &m, &report, keepBinaryFacets);
         }
     }
-    if (!report.failed() && m.facets.empty()) {
+    if (!report.failed() && m.facets.empty() && m.binaryFacets == 0) {
         report.fail(0, "the file has no facets");
     }
     m.ok = !report.failed();
     m.diagnostics = report.take();
     return m;
+}
+
+Facet binaryFacet(std::string_view bytes, std::uint32_t i)
+{
+    return facetAt(bytes.data() + facetOffset(i));
 }
 
 } // namespace stl

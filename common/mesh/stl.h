@@ -61,13 +61,21 @@ struct Model {
     bool ok = false;
     std::vector<mesh::Diagnostic> diagnostics;
     bool binary = false;
-    std::vector<Facet> facets;
-    std::vector<Written> written; // ASCII: beside facets
-    std::vector<Solid> solids;    // ASCII
-    std::string header;           // binary: its 80 bytes
+    std::vector<Facet> facets;      // unless read without a binary file's
+    std::uint32_t binaryFacets = 0; // binary: how many the file holds
+    std::vector<Written> written;   // ASCII: beside facets
+    std::vector<Solid> solids;      // ASCII
+    std::string header;             // binary: its 80 bytes
 };
 
-Model read(std::string_view bytes);
+// A binary file's facets are checked whole, and kept in facets unless
+// keepBinaryFacets is false (for a reader that takes them from the bytes
+// itself: binaryFacet).
+Model read(std::string_view bytes, bool keepBinaryFacets = true);
+
+// Binary facet i (from 0) of bytes that read() took without errors, as it
+// reads them.
+Facet binaryFacet(std::string_view bytes, std::uint32_t i);
 
 // Where binary facet i (from 0) begins: its normal, vertices and attribute
 // word, 50 bytes in all.

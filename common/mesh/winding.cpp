@@ -4,83 +4,64 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace winding {
 
 namespace {
 
-// One face's use of an edge, its ends as welded vertices, lower first.
+// A face's use of an edge, filed under the edge's lower welded end: the
+// other end and the face. (Which of the face's corners the edge starts at,
+// and which way it runs, follow from the face: a face that joins others
+// uses an edge once.)
 struct EdgeUse {
-    std::uint32_t lo, hi;
+    std::uint32_t hi;
     std::uint32_t face;
-    std::uint32_t corner; // the edge runs from this corner to the next
-    bool forward;         // from lo to hi
 };
 
 // A face's neighbour across an edge: whether they run along it the same
 // way (and so disagree), and the corner of the face where the edge starts.
 struct Neighbour {
     std::uint32_t face;
-    std::uint32_t corner;
-    bool sameWay;
+    std::uint32_t corner : 31;
+    std::uint32_t sameWay : 1;
 };
 
-// Vertices at exactly the same position get the same number.
+// Vertices at exactly the same position (0 and -0 alike) get the same
+// number, the first of them's, found through a table of the places.
 std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
 {
-    std::vector<std::uint32_t> order(p.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const auto less = [&](std::uint32_t a, std::uint32_t b) {
-        if (p[a].x != p[b].x) {
-            return p[a].x < p[b].x;
-        }
-        if (p[a].y != p[b].y) {
-            return p[a].y < p[b].y;
-        }
-        return p[a].z < p[b].z;
+    const auto bits = [](double d) {
+        std::uint64_t b = 0;
+        d += 0.0; // -0 as 0
+        std::memcpy(&b, &d, sizeof b);
+        return b;
     };
-    std::sort(order.begin(), order.end(), less);
+    std::size_t capacity = 16;
+    while (capacity < 2 * p.size()) {
+        capacity *= 2; // at most half full
+    }
+    constexpr std::uint32_t empty = UINT32_MAX;
+    std::vector<std::uint32_t> table(capacity, empty);
     std::vector<std::uint32_t> id(p.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        id[order[i]] = (i > 0 && !less(order[i - 1], order[i])) ? id[order[i - 1]] : order[i];
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        std::uint64_t h = bits(p[i].x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ bits(p[i].y)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ (h >> 32) ^ bits(p[i].z)) * 0x165667B19E3779F9ull;
+        std::size_t slot = static_cast<std::size_t>(h >> 32) & (capacity - 1);
+        const auto same = [&](std::uint32_t j) {
+            return p[j].x == p[i].x && p[j].y == p[i].y && p[j].z == p[i].z;
+        };
+        while (table[slot] != empty && !same(table[slot])) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (table[slot] == empty) {
+            table[slot] = static_cast<std::uint32_t>(i);
+        }
+        id[i] = table[slot];
     }
     return id;
-}
-
-// The uses in the order of their edges' ends (lo, then hi), and for one
-// edge in the order of their faces: a radix sort on lo and hi, 11 bits a
-// pass, stable, so that the faces (pushed in order) stay in order.
-void sortByEdge(std::vector<EdgeUse>* uses)
-{
-    std::vector<EdgeUse> other(uses->size());
-    std::vector<EdgeUse>* from = uses;
-    std::vector<EdgeUse>* to = &other;
-    std::uint32_t highest = 0;
-    for (const EdgeUse& u : *uses) {
-        highest = std::max(highest, u.hi); // hi >= lo
-    }
-    for (const bool byLo : {false, true}) {
-        for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += 11) {
-            std::array<std::size_t, 2049> start{};
-            const auto digit = [&](const EdgeUse& u) {
-                return ((byLo ? u.lo : u.hi) >> shift) & 2047u;
-            };
-            for (const EdgeUse& u : *from) {
-                ++start[digit(u) + 1];
-            }
-            for (std::size_t d = 1; d < start.size(); ++d) {
-                start[d] += start[d - 1];
-            }
-            for (const EdgeUse& u : *from) {
-                (*to)[start[digit(u)]++] = u;
-            }
-            std::swap(from, to);
-        }
-    }
-    if (from != uses) {
-        *uses = std::move(*from);
-    }
 }
 
 // The names a finding gives: OBJ's own, unless the naming says otherwise.
@@ -119,7 +100,7 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
     const std::vector<std::uint32_t> id = weld(m.positions);
     const auto corner = [&](std::uint32_t face, std::uint32_t i) {
         const obj::Element& e = m.elements[m.faces[face]];
-        return m.corners[e.first + i % e.count];
+        return m.corners[e.first + (i < e.count ? i : i % e.count)];
     };
     const auto count = [&](std::uint32_t face) {
         return m.elements[m.faces[face]].count;
@@ -127,48 +108,102 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
 
     // Every edge of every face, but for the edge of no length from a corner
     // to itself given again; a face left with fewer than three corners, with
-    // a corner it comes back to, or with no area, has none.
-    std::vector<EdgeUse> uses;
-    uses.reserve(m.corners.size());
+    // a corner it comes back to, or with no area, has none. The uses are
+    // filed under their edges' lower ends (counted first, then filled), in
+    // the order of their faces.
     std::vector<bool> open(faceCount, false); // has an edge that no other face uses
+    std::vector<bool> joins(faceCount, false);
     std::vector<std::uint32_t> welded;
+    std::vector<std::uint32_t> filed(m.positions.size() + 1, 0);
     for (std::uint32_t f = 0; f < faceCount; ++f) {
         const std::uint32_t n = count(f);
-        const auto first = static_cast<std::uint32_t>(uses.size());
         welded.clear();
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
             if (a != b) {
-                uses.push_back({std::min(a, b), std::max(a, b), f, i, a < b});
                 welded.push_back(a);
             }
         }
         std::sort(welded.begin(), welded.end());
         if (welded.size() < 3 || std::adjacent_find(welded.begin(), welded.end()) != welded.end() ||
             (f < m.noArea.size() && m.noArea[f])) {
-            uses.resize(first);
             open[f] = true;
+        } else {
+            joins[f] = true;
         }
     }
-    sortByEdge(&uses);
+    // Each edge of a face that joins others, with its welded ends.
+    const auto eachUse = [&](const auto& visit) {
+        for (std::uint32_t f = 0; f < faceCount; ++f) {
+            for (std::uint32_t i = 0, n = joins[f] ? count(f) : 0; i < n; ++i) {
+                const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
+                if (a != b) {
+                    visit(f, std::min(a, b), std::max(a, b));
+                }
+            }
+        }
+    };
+    eachUse([&](std::uint32_t, std::uint32_t lo, std::uint32_t) { ++filed[lo + 1]; });
+    std::partial_sum(filed.begin(), filed.end(), filed.begin());
+    std::vector<EdgeUse> uses(filed.back());
+    {
+        std::vector<std::uint32_t> next(filed.begin(), filed.end() - 1);
+        eachUse([&](std::uint32_t f, std::uint32_t lo, std::uint32_t hi) { uses[next[lo]++] = {hi, f}; });
+    }
+    // Each lower end's uses in the order of their other ends, and for one
+    // edge in the order of their faces (a stable sort: they were filed so).
+    for (std::size_t v = 0; v + 1 < filed.size(); ++v) {
+        EdgeUse* first = uses.data() + filed[v];
+        EdgeUse* last = uses.data() + filed[v + 1];
+        const auto byHi = [](const EdgeUse& x, const EdgeUse& y) {
+            return x.hi < y.hi;
+        };
+        if (last - first <= 16) {
+            for (EdgeUse* i = first + 1; i < last; ++i) {
+                const EdgeUse u = *i;
+                EdgeUse* j = i;
+                for (; j > first && byHi(u, j[-1]); --j) {
+                    *j = j[-1];
+                }
+                *j = u;
+            }
+        } else {
+            std::stable_sort(first, last, byHi);
+        }
+    }
+    // Where a face's use of the edge from lo to hi starts, and whether it
+    // runs from lo to hi.
+    const auto cornerOf = [&](std::uint32_t f, std::uint32_t lo, std::uint32_t hi) {
+        for (std::uint32_t i = 0, n = count(f);; ++i) {
+            const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
+            if ((a == lo && b == hi) || (a == hi && b == lo) || i + 1 == n) {
+                return std::pair<std::uint32_t, bool>{i, a == lo};
+            }
+        }
+    };
 
     // Neighbours across the edges that exactly two faces use, as lists per
     // face (counted first, then filled).
     Analysis out;
     obj::Findings warnings;
     std::vector<std::uint32_t> start(faceCount + 1, 0);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0; i < uses.size();) {
-        std::size_t j = i + 1;
-        while (j < uses.size() && uses[j].lo == uses[i].lo && uses[j].hi == uses[i].hi) {
-            ++j;
+    const auto eachEdge = [&](const auto& visit) {
+        for (std::uint32_t lo = 0; lo + 1 < filed.size(); ++lo) {
+            for (std::uint32_t i = filed[lo], end = filed[lo + 1]; i < end;) {
+                std::uint32_t j = i + 1;
+                while (j < end && uses[j].hi == uses[i].hi) {
+                    ++j;
+                }
+                visit(lo, i, j);
+                i = j;
+            }
         }
+    };
+    eachEdge([&](std::uint32_t lo, std::uint32_t i, std::uint32_t j) {
         if (j - i == 2 && uses[i].face != uses[i + 1].face) {
-            pairs.emplace_back(i, i + 1);
             ++start[uses[i].face + 1];
             ++start[uses[i + 1].face + 1];
-        } else if (std::all_of(uses.begin() + static_cast<std::ptrdiff_t>(i),
-                               uses.begin() + static_cast<std::ptrdiff_t>(j),
+        } else if (std::all_of(uses.begin() + i, uses.begin() + j,
                                [&](const EdgeUse& u) { return u.face == uses[i].face; })) {
             // An edge of one face alone: the surface ends there.
             open[uses[i].face] = true;
@@ -177,42 +212,47 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             // them, but the surface goes on across it: no part ends there.
             ++out.nonManifoldEdges;
             const EdgeUse& u = uses[i];
+            const std::uint32_t c = cornerOf(u.face, lo, u.hi).first;
             std::string faces;
-            for (std::size_t k = i; k < j && k < i + 4; ++k) {
+            for (std::uint32_t k = i; k < j && k < i + 4; ++k) {
                 faces +=
                     (k == i ? "" : ", ") + (naming.face ? names.face(uses[k].face) : std::to_string(uses[k].face + 1));
             }
             faces += j - i > 4 ? ", ..." : "";
             warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
-                         "the edge from " + names.vertex(corner(u.face, u.corner)) + " to " +
-                             names.vertex(corner(u.face, u.corner + 1)) + " is used by " +
-                             names.faces(static_cast<std::uint32_t>(j - i)) + " (" + faces +
+                         "the edge from " + names.vertex(corner(u.face, c)) + " to " +
+                             names.vertex(corner(u.face, c + 1)) + " is used by " + names.faces(j - i) + " (" + faces +
                              "): it joins none of them");
         }
-        i = j;
-    }
+    });
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<Neighbour> neighbours(start.back());
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (const auto& [a, b] : pairs) {
-        const EdgeUse& u = uses[a];
-        const EdgeUse& v = uses[b];
-        const bool same = u.forward == v.forward;
-        if (same) {
-            out.seams.push_back({u.face, u.corner});
-        }
-        neighbours[fill[u.face]++] = {v.face, u.corner, same};
-        neighbours[fill[v.face]++] = {u.face, v.corner, same};
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        eachEdge([&](std::uint32_t lo, std::uint32_t i, std::uint32_t j) {
+            if (j - i != 2 || uses[i].face == uses[i + 1].face) {
+                return;
+            }
+            const EdgeUse& u = uses[i];
+            const EdgeUse& v = uses[i + 1];
+            const auto [uc, uForward] = cornerOf(u.face, lo, u.hi);
+            const auto [vc, vForward] = cornerOf(v.face, lo, v.hi);
+            const bool same = uForward == vForward;
+            if (same) {
+                out.seams.push_back({u.face, uc});
+            }
+            neighbours[fill[u.face]++] = {v.face, uc, same};
+            neighbours[fill[v.face]++] = {u.face, vc, same};
+        });
     }
+    std::vector<EdgeUse>().swap(uses);
+    std::vector<std::uint32_t>().swap(filed);
 
     // Parts, each wound from its first face: `flip` says whether a face
     // must be turned to agree with that first face.
     std::vector<std::uint8_t> flip(faceCount, 0);
     out.partOfFace.assign(faceCount, UINT32_MAX);
     std::vector<std::uint32_t> queue;
-    std::vector<std::uint32_t> members;
-    members.reserve(faceCount);
-    std::vector<std::uint32_t> partStart; // where each part's faces begin in `members`
     // The first pair found that cannot agree, for each part.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> conflict;
     for (std::uint32_t seed = 0; seed < faceCount; ++seed) {
@@ -223,14 +263,12 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         Part part;
         part.firstFace = seed;
         part.closed = true;
-        partStart.push_back(static_cast<std::uint32_t>(members.size()));
         conflict.emplace_back(UINT32_MAX, UINT32_MAX);
         out.partOfFace[seed] = p;
         queue.assign(1, seed);
         while (!queue.empty()) {
             const std::uint32_t f = queue.back();
             queue.pop_back();
-            members.push_back(f);
             ++part.faces;
             part.closed = part.closed && !open[f];
             for (std::uint32_t k = start[f]; k < start[f + 1]; ++k) {
@@ -248,64 +286,76 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         }
         out.parts.push_back(part);
     }
-    partStart.push_back(static_cast<std::uint32_t>(members.size()));
 
-    // Which of each part's two windings to keep.
-    out.turn.assign(faceCount, false);
-    for (std::uint32_t p = 0; p < out.parts.size(); ++p) {
-        Part& part = out.parts[p];
-        if (!part.orientable) {
+    // Which of each part's two windings to keep. Each closed part's volume
+    // enclosed (six times it), from each face's fan of triangles, as the
+    // part's first face's winding has it, measured from one of that face's
+    // corners; and how many of each part's faces disagree with its first.
+    // Summed face by face in the file's order, which reads the model in
+    // the order it is held.
+    struct Sums {
+        double volume = 0, magnitude = 0, terms = 0;
+        std::uint32_t flipped = 0;
+    };
+    std::vector<Sums> sums(out.parts.size());
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        const std::uint32_t p = out.partOfFace[f];
+        const Part& part = out.parts[p];
+        Sums& sum = sums[p];
+        sum.flipped += flip[f];
+        if (!part.closed || !part.orientable) {
             continue;
         }
-        const auto* first = members.data() + partStart[p];
-        const auto* last = members.data() + partStart[p + 1];
-        const auto flipped =
-            static_cast<std::uint32_t>(std::count_if(first, last, [&](std::uint32_t f) { return flip[f] != 0; }));
-        bool turnFlipped = true; // keep the first face's winding
-        if (part.closed) {
-            // The volume enclosed (six times it), from each face's fan of
-            // triangles, as the first face's winding has it; measured from
-            // one of its corners.
-            const obj::Vec3& o = m.positions[corner(part.firstFace, 0)];
-            double volume = 0, magnitude = 0, terms = 0;
-            for (const std::uint32_t* f = first; f != last; ++f) {
-                double v = 0;
-                const auto at = [&](std::uint32_t i) {
-                    const obj::Vec3& q = m.positions[corner(*f, i)];
-                    return obj::Vec3{q.x - o.x, q.y - o.y, q.z - o.z};
-                };
-                const obj::Vec3 a = at(0);
-                for (std::uint32_t i = 1; i + 1 < count(*f); ++i) {
-                    const obj::Vec3 b = at(i), c = at(i + 1);
-                    v += a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
-                    magnitude += std::abs(a.x) * (std::abs(b.y * c.z) + std::abs(b.z * c.y)) +
-                                 std::abs(a.y) * (std::abs(b.z * c.x) + std::abs(b.x * c.z)) +
-                                 std::abs(a.z) * (std::abs(b.x * c.y) + std::abs(b.y * c.x));
-                    terms += 1;
-                }
-                volume += flip[*f] ? -v : v;
-            }
+        const obj::Vec3& o = m.positions[corner(part.firstFace, 0)];
+        double v = 0;
+        const auto at = [&](std::uint32_t i) {
+            const obj::Vec3& q = m.positions[corner(f, i)];
+            return obj::Vec3{q.x - o.x, q.y - o.y, q.z - o.z};
+        };
+        const obj::Vec3 a = at(0);
+        for (std::uint32_t i = 1; i + 1 < count(f); ++i) {
+            const obj::Vec3 b = at(i), c = at(i + 1);
+            v += a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
+            sum.magnitude += std::abs(a.x) * (std::abs(b.y * c.z) + std::abs(b.z * c.y)) +
+                             std::abs(a.y) * (std::abs(b.z * c.x) + std::abs(b.x * c.z)) +
+                             std::abs(a.z) * (std::abs(b.x * c.y) + std::abs(b.y * c.x));
+            sum.terms += 1;
+        }
+        sum.volume += flip[f] ? -v : v;
+    }
+    std::vector<std::uint8_t> turnFlipped(out.parts.size(), 0);
+    for (std::uint32_t p = 0; p < out.parts.size(); ++p) {
+        Part& part = out.parts[p];
+        const Sums& sum = sums[p];
+        turnFlipped[p] = 1; // keep the first face's winding
+        if (part.closed && part.orientable) {
             // Zero but for rounding: a sheet lying on itself, open after
             // all. The bound is the arithmetic's own (each product and sum
             // rounds by at most one part in 2^53 of what it adds up), so it
-            // holds at any scale and any shape, however long and thin: past
-            // it, the volume's sign is the true one.
-            if (!(std::abs(volume) > (terms + 8) * DBL_EPSILON * magnitude)) {
+            // holds at any scale, any shape however long and thin, and
+            // any order of the faces: past it, the volume's sign is the
+            // true one.
+            if (!(std::abs(sum.volume) > (sum.terms + 8) * DBL_EPSILON * sum.magnitude)) {
                 part.closed = false;
             } else {
-                turnFlipped = volume > 0;
+                turnFlipped[p] = sum.volume > 0;
             }
         }
         if (!part.closed) {
-            turnFlipped = flipped <= part.faces - flipped;
+            turnFlipped[p] = sum.flipped <= part.faces - sum.flipped;
         }
-        for (const std::uint32_t* f = first; f != last; ++f) {
-            if ((flip[*f] != 0) == turnFlipped) {
-                out.turn[*f] = true;
-                ++part.turned;
-            }
+    }
+    out.turn.assign(faceCount, false);
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        const std::uint32_t p = out.partOfFace[f];
+        Part& part = out.parts[p];
+        if (part.orientable && (flip[f] != 0) == (turnFlipped[p] != 0)) {
+            out.turn[f] = true;
+            ++part.turned;
         }
-        part.inwardAsAWhole = part.closed && part.turned == part.faces;
+    }
+    for (Part& part : out.parts) {
+        part.inwardAsAWhole = part.orientable && part.closed && part.turned == part.faces;
         out.toTurn += part.turned;
     }
 

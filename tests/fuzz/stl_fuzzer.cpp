@@ -2,7 +2,8 @@
 // reading never reads past them or crashes; and on a file that reads
 // without errors, the reader holds to its promises: a binary facet's
 // numbers are the bytes where facetOffset puts them, an ASCII facet's are
-// written where its spans say, and swapping the text of two of its
+// written where its spans say (and a binary one read again from its bytes
+// is the same), and swapping the text of two of its
 // vertices swaps them and changes nothing else.
 //
 //   ./check.sh builds it in the sanitizer build and runs it for a while.
@@ -54,7 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int k = 0; k < 12; ++k) {
                 check(stored[k] == decoded[k] || (k < 3 && zeroNormal));
             }
+            // Read from the bytes again, as the drawing and the fixer do.
+            const stl::Facet again = stl::binaryFacet(text, static_cast<std::uint32_t>(i));
+            check(std::memcmp(&again.normal, &f.normal, 12) == 0 && again.vertex == f.vertex &&
+                  again.attribute == f.attribute && again.coloured == f.coloured && again.rgb == f.rgb);
         }
+        // Read without keeping them: the same verdict, findings and count.
+        const stl::Model lean = stl::read(text, false);
+        check(lean.ok && lean.facets.empty() && lean.binaryFacets == m.facets.size() &&
+              lean.diagnostics.size() == m.diagnostics.size());
         return 0;
     }
     check(m.written.size() == m.facets.size());
