@@ -444,8 +444,8 @@ TEST(SampleModels, TheFilesInDocsAreTheGeneratorsAndSayWhatTheyAre)
 TEST(SampleModels, TheGltfAndStlSamplesAreTheGeneratorsAndSayWhatTheyAre)
 {
     const std::pair<const char*, const char*> expected[] = {
-        {"cubes-mirrored.gltf", "24 faces, 2 parts (closed: 1, 2), no face to turn"},
-        {"torus-normals.stl", "576 faces, 1 part (closed), 10 faces to turn"},
+        {"cubes-mirrored.gltf", "24 triangles, 2 parts (closed: 1, 2), no triangle to turn"},
+        {"torus-normals.stl", "576 facets, 1 part (closed), 10 facets to turn"},
     };
     const std::vector<samples::FileSample> all = samples::otherFormats();
     ASSERT_EQ(all.size(), std::size(expected));
@@ -457,7 +457,7 @@ TEST(SampleModels, TheGltfAndStlSamplesAreTheGeneratorsAndSayWhatTheyAre)
         EXPECT_EQ(bytes, all[i].bytes) << all[i].file << " is not what quelvor-sample-models writes now";
         const formats::Model m = formats::read(bytes, all[i].file, {});
         ASSERT_TRUE(m.model.ok) << all[i].file;
-        EXPECT_EQ(winding::summary(m.model, formats::analyse(m)), expected[i].second) << all[i].file;
+        EXPECT_EQ(winding::summary(m.model, formats::analyse(m), m.naming), expected[i].second) << all[i].file;
     }
     const formats::Model torus = formats::read(all[1].bytes, all[1].file, {});
     EXPECT_EQ(torus.model.diagnostics.back().text, "7 more warnings like the ones above (normal against winding)");

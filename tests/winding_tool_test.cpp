@@ -314,6 +314,7 @@ TEST(WindingTool, ThePagesReportAndFixedFileAreTheToolsOwn)
             EXPECT_EQ(report.turnNames, text.turnNames);
             EXPECT_EQ(report.turnLines, std::vector<int>(text.turnLines.size(), 0));
             EXPECT_EQ(report.turnNames.size(), 10u); // five quads, two facets each
+            EXPECT_EQ(report.lines.back(), path + ": 576 facets, 1 part (closed), 10 facets to turn");
             EXPECT_EQ(plain.woundWrong, drawn.woundWrong);
             continue;
         }
@@ -421,12 +422,17 @@ TEST(WindingTool, FixesAGltfWithItsOwnBufferBesideIt)
     EXPECT_NE(r.out.find(dir / "square.gltf:2: error: mesh 0 primitive 0 triangle 1 is wound against its neighbours"),
               std::string::npos)
         << r.out;
+    // Counted as glTF counts them, in the summary too.
+    EXPECT_NE(r.out.find(dir / "square.gltf: 2 triangles, 1 part (open), 1 triangle to turn\n"), std::string::npos)
+        << r.out;
     EXPECT_EQ(slurp(dir / "fixed.gltf"), gltf("fixed.bin", 4));
     std::string turned = buffer;
     std::swap(turned[54], turned[56]);
     EXPECT_EQ(slurp(dir / "fixed.bin"), turned);
     EXPECT_EQ(slurp(dir / "square.bin"), buffer);
-    EXPECT_EQ(winding(dir, {dir / "fixed.gltf"}).status, 0);
+    r = winding(dir, {dir / "fixed.gltf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("fixed.gltf: 2 triangles, 1 part (open), no triangle to turn\n"), std::string::npos) << r.out;
 
     // The output over the model's own buffer file, or named as its own
     // buffer file would be.

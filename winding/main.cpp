@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     for (const obj::Diagnostic& d : analysis.findings) {
         std::printf("%s\n", obj::format(input, d).c_str());
     }
-    std::printf("%s: %s\n", input.c_str(), winding::summary(model, analysis).c_str());
+    std::printf("%s: %s\n", input.c_str(), winding::summary(model, analysis, read.naming).c_str());
     if (!output.empty()) {
         const formats::Fixed fixedModel = formats::fixed(read, text, analysis.turn, output);
         if (!fixedModel.ok) {

@@ -26,7 +26,7 @@ void analyse(Opening* o)
         r.lines.push_back(obj::format(r.name, d));
         r.findings.push_back(d);
     }
-    r.lines.push_back(r.name + ": " + winding::summary(model, o->analysis));
+    r.lines.push_back(r.name + ": " + winding::summary(model, o->analysis, o->model.naming));
     r.faces = static_cast<std::uint32_t>(model.faces.size());
     r.parts = o->analysis.parts;
     for (std::size_t f = 0; f < model.faces.size(); ++f) {

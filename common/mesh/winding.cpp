@@ -423,12 +423,15 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
     return out;
 }
 
-std::string summary(const obj::Model& m, const Analysis& a)
+std::string summary(const obj::Model& m, const Analysis& a, const Naming& naming)
 {
     const auto plural = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    std::string text = plural(m.faces.size(), "face", "faces") + ", " + plural(a.parts.size(), "part", "parts");
+    const auto faces = [&](std::size_t n) {
+        return naming.faceCount ? naming.faceCount(static_cast<std::uint32_t>(n)) : plural(n, "face", "faces");
+    };
+    std::string text = faces(m.faces.size()) + ", " + plural(a.parts.size(), "part", "parts");
     if (a.parts.size() <= 10) {
         std::string closed, open;
         for (std::size_t p = 0; p < a.parts.size(); ++p) {
@@ -451,7 +454,12 @@ std::string summary(const obj::Model& m, const Analysis& a)
     if (a.oneSided() > 0) {
         text += ", " + plural(a.oneSided(), "part", "parts") + " one-sided";
     }
-    text += a.toTurn == 0 ? ", no face to turn" : ", " + plural(a.toTurn, "face", "faces") + " to turn";
+    if (a.toTurn == 0) {
+        const std::string one = faces(1); // "1 facet": "no facet to turn"
+        text += ", no" + one.substr(one.find(' ')) + " to turn";
+    } else {
+        text += ", " + faces(a.toTurn) + " to turn";
+    }
     return text;
 }
 

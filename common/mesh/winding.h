@@ -87,8 +87,9 @@ struct Naming {
 // without errors).
 Analysis analyse(const obj::Model& model, const Naming& naming = {});
 
-// The line that sums an analysis up, after the file's name.
-std::string summary(const obj::Model& model, const Analysis& analysis);
+// The line that sums an analysis up, after the file's name, counting the
+// faces as the naming does ("12 facets").
+std::string summary(const obj::Model& model, const Analysis& analysis, const Naming& naming = {});
 
 // The text with the faces marked in `turn` turned and every other byte as
 // it was. A turned face's statement is written as "f" and its corners
