@@ -162,21 +162,8 @@ std::string boxGltf(const Form& form)
                                                      "{\"mesh\":0,\"scale\":[0.5,0.5,0.5],\"translation\":[-2,0,0]}]"
                               : form.mirroredTwice ? "[{\"mesh\":0,\"scale\":[-1,1,1]}]"
                                                    : "[{\"mesh\":0}]";
-    const std::string uri = form.glb ? "" : ",\"uri\":\"data:application/octet-stream;base64," + [&] {
-        static const char d[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        for (std::size_t i = 0; i < bin.size(); i += 3) {
-            std::uint32_t v = 0;
-            const std::size_t n = std::min<std::size_t>(3, bin.size() - i);
-            for (std::size_t k = 0; k < 3; ++k) {
-                v = v << 8 | (k < n ? static_cast<unsigned char>(bin[i + k]) : 0u);
-            }
-            for (std::size_t k = 0; k < 4; ++k) {
-                out += k <= n ? d[(v >> (18 - 6 * k)) & 63] : '=';
-            }
-        }
-        return out;
-    }() + "\"";
+    const std::string uri =
+        form.glb ? "" : ",\"uri\":\"data:application/octet-stream;base64," + gltf::base64(bin) + "\"";
     std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":" + nodes +
                        ",\"meshes\":[{\"primitives\":[" + primitives + "]}],\"materials\":[" + materials +
                        "],\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) + uri + "}],\"bufferViews\":[" +

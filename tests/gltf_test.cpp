@@ -41,26 +41,9 @@ struct Bytes {
     }
 };
 
-std::string base64(const std::string& in)
-{
-    static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        const auto at = [&](std::size_t k) {
-            return k < in.size() ? static_cast<unsigned char>(in[k]) : 0u;
-        };
-        const unsigned v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out += abc[v >> 18 & 63];
-        out += abc[v >> 12 & 63];
-        out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
-        out += i + 2 < in.size() ? abc[v & 63] : '=';
-    }
-    return out;
-}
-
 std::string dataUri(const std::string& bin)
 {
-    return "data:application/octet-stream;base64," + base64(bin);
+    return "data:application/octet-stream;base64," + gltf::base64(bin);
 }
 
 // A .glb: header, JSON chunk (padded with spaces), BIN chunk (with zeros).
@@ -329,6 +312,32 @@ TEST_P(GltfLayout, DecodesTheSquareAndKeepsWhereEachIndexAndPositionIs)
 
 INSTANTIATE_TEST_SUITE_P(Table, GltfLayout, ::testing::ValuesIn(layouts()),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.what); });
+
+// The encoder a fixed data: URI is written with: RFC 4648's own examples,
+// and every byte value read back by the reader.
+TEST(Gltf, Base64IsRfc4648sAndReadsBack)
+{
+    const std::pair<const char*, const char*> examples[] = {{"", ""},
+                                                            {"f", "Zg=="},
+                                                            {"fo", "Zm8="},
+                                                            {"foo", "Zm9v"},
+                                                            {"foob", "Zm9vYg=="},
+                                                            {"fooba", "Zm9vYmE="},
+                                                            {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, encoded] : examples) {
+        EXPECT_EQ(gltf::base64(plain), encoded) << plain;
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b) {
+        every += static_cast<char>(b);
+    }
+    const std::string json = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":256,"
+                             "\"uri\":\"data:application/octet-stream;base64," +
+                             gltf::base64(every) + "\"}]}";
+    const gltf::Asset a = gltf::readGltf(json, {});
+    ASSERT_GE(a.buffers.size(), 1u) << (a.diagnostics.empty() ? "" : a.diagnostics[0].text);
+    EXPECT_EQ(a.buffers[0].data, every);
+}
 
 TEST(Gltf, LocationsAreTheFilesOwnBytes)
 {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "box.h"
+#include "gltf.h"
 #include "winding.h"
 
 namespace samples {
@@ -250,23 +251,6 @@ void putFloat(std::string* s, double v)
     putLe(s, bits, 4);
 }
 
-std::string base64(const std::string& b)
-{
-    static const char d[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < b.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, b.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            v = v << 8 | (k < n ? static_cast<unsigned char>(b[i + k]) : 0u);
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            out += k <= n ? d[(v >> (18 - 6 * k)) & 63] : '=';
-        }
-    }
-    return out;
-}
-
 // Okabe and Ito's colours, linear, one a face.
 std::array<double, 3> faceColour(std::size_t f)
 {
@@ -331,7 +315,7 @@ std::string mirroredGltf(const Mesh& closed)
            "}\n"
            "  ],\n"
            "  \"buffers\": [{\"byteLength\": " +
-           std::to_string(data.size()) + ", \"uri\": \"data:application/octet-stream;base64," + base64(data) +
+           std::to_string(data.size()) + ", \"uri\": \"data:application/octet-stream;base64," + gltf::base64(data) +
            "\"}]\n"
            "}\n";
 }

@@ -456,24 +456,6 @@ Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& tu
 }
 
 #if QUELVOR_READS_GLTF
-std::string base64(std::string_view bytes)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
-        }
-    }
-    return out;
-}
-
 // A file's name as a buffer's uri writes it: a JSON string, each byte
 // outside the unreserved ones percent-encoded.
 std::string uriOf(const std::string& name)
@@ -696,7 +678,7 @@ Fixed fixGltf(const Model& m, std::string_view bytes, const std::vector<bool>& t
                 head += ";base64";
             }
             edits.push_back({buffer.uriBegin, buffer.uriEnd,
-                             head + "," + base64(std::string_view(data[b]).substr(0, buffer.length)) + "\""});
+                             head + "," + gltf::base64(std::string_view(data[b]).substr(0, buffer.length)) + "\""});
             break;
         }
         }

@@ -172,6 +172,9 @@ std::array<std::uint32_t, 2> segmentSlots(Mode mode, std::uint32_t n, std::uint3
 // A primitive's triangles in order (none without positions).
 std::vector<Triangle> triangles(const Asset& asset, const Primitive& p);
 
+// Bytes as a base64 data: URI's payload carries them (RFC 4648, padded).
+std::string base64(std::string_view bytes);
+
 } // namespace gltf
 
 #endif
