@@ -871,6 +871,34 @@ TEST_P(GlbRefusal, NamesTheByteOrTheJsonLine)
     EXPECT_EQ(mesh::format("m.glb", a.diagnostics[0]), GetParam().expected) << joined(a, "m.glb");
 }
 
+// A JSON chunk padded with zero bytes, as some writers pad it, where the
+// format asks for spaces: read as the same square, with a warning that
+// says where; zero bytes inside the JSON are still refused.
+TEST(Gltf, AGlbsJsonPaddedWithZeroBytesIsReadWithAWarning)
+{
+    std::string json = squareJson();
+    while (json.size() % 4 != 1) {
+        json += ' ';
+    }
+    const std::string spaces = glb(json, squareBin);
+    std::string zeros = spaces;
+    const std::size_t end = 20 + json.size(); // the padding's first byte
+    zeros.replace(end, 3, std::string(3, '\0'));
+    const gltf::Asset a = gltf::read(spaces, "m.glb", {});
+    const gltf::Asset b = gltf::read(zeros, "m.glb", {});
+    ASSERT_TRUE(a.ok) << joined(a, "m.glb");
+    ASSERT_TRUE(b.ok) << joined(b, "m.glb");
+    EXPECT_EQ(b.positionArrays, a.positionArrays);
+    EXPECT_EQ(b.indexArrays, a.indexArrays);
+    EXPECT_EQ(joined(a, "m.glb"), "");
+    EXPECT_EQ(joined(b, "m.glb"), "m.glb: warning: byte " + std::to_string(end) +
+                                      ": the JSON chunk ends in 3 zero bytes, where its padding should be spaces: "
+                                      "read without them\n");
+    std::string inside = spaces;
+    inside[20 + json.find("\"asset\"")] = '\0';
+    EXPECT_FALSE(gltf::read(inside, "m.glb", {}).ok);
+}
+
 // The square's .glb is 540 bytes: its JSON chunk's 452 from byte 20, then
 // its BIN chunk's header at 472 and its 60 bytes.
 constexpr std::uint32_t binHeader = 472;

@@ -329,6 +329,19 @@ private:
             if (k == 0) {
                 json_ = b.substr(at + 8, size);
                 a_.jsonOffset = at + 8;
+                // Padded to its length with spaces; some writers pad with
+                // zero bytes, which no JSON holds: read without them.
+                std::size_t padding = 0;
+                while (padding < json_.size() && json_[json_.size() - 1 - padding] == '\0') {
+                    ++padding;
+                }
+                if (padding > 0) {
+                    json_.remove_suffix(padding);
+                    report_.warn("JSON padded with zero bytes", 0,
+                                 say("byte %: the JSON chunk ends in % zero bytes, where its padding should be "
+                                     "spaces: read without them",
+                                     {at + 8 + json_.size(), padding}));
+                }
             } else if (isBin) {
                 bin_ = b.substr(at + 8, size);
                 hasBin_ = true;
