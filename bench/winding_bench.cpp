@@ -133,41 +133,85 @@ struct Run {
     std::string out;
 };
 
+// The peak a process reports at its end counts what the process that
+// started it held when it forked (the kernel carries it across fork and
+// exec), and this benchmark holds large models. So a program is started by
+// this benchmark started afresh (`--peak-of`, small): it starts the
+// program, waits for it and writes its peak, in KiB, and exit status to
+// descriptor 3.
+int peakOf(char** argv)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        close(3);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return 1;
+    }
+    const std::string line =
+        std::to_string(usage.ru_maxrss) + " " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    return write(3, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
+}
+
 Run run(const std::vector<std::string>& args)
 {
     Run r;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
+    int out[2], report[2];
+    if (pipe(out) != 0) {
+        return r;
+    }
+    if (pipe(report) != 0) {
+        close(out[0]);
+        close(out[1]);
         return r;
     }
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        dup2(out[1], 1);
+        dup2(report[1], 3);
+        for (const int fd : {out[0], out[1], report[0], report[1]}) {
+            if (fd != 1 && fd != 3) {
+                close(fd);
+            }
+        }
         std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
+        argv.reserve(args.size() + 3);
+        argv.push_back(const_cast<char*>("/proc/self/exe"));
+        argv.push_back(const_cast<char*>("--peak-of"));
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipeFds[1]);
+    close(out[1]);
+    close(report[1]);
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         r.out.append(buffer, static_cast<std::size_t>(n));
     }
-    close(pipeFds[0]);
+    close(out[0]);
+    std::string reported;
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+        reported.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(report[0]);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     r.seconds = seconds(start);
-    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    long peakKiB = 0;
+    int toolStatus = -1;
+    if (std::sscanf(reported.c_str(), "%ld %d", &peakKiB, &toolStatus) == 2) {
+        r.peakMiB = static_cast<double>(peakKiB) / 1024;
+        r.status = toolStatus;
+    }
     return r;
 }
 
@@ -402,6 +446,9 @@ int main(int argc, char** argv)
         std::ofstream(argv[3], std::ios::binary) << torusOfTriangles(around, 500);
         return 0;
     }
+    if (std::string(argv[1]) == "--peak-of" && argc >= 3) {
+        return peakOf(argv + 2);
+    }
     if (std::string(argv[1]) == "--write-formats" && argc == 3) {
         writeFormats(1000, argv[2]);
         return 0;
@@ -430,23 +477,9 @@ int main(int argc, char** argv)
         const double report = read + seconds(start);
 
         // The tool from start to exit, its peak resident memory from the kernel.
-        std::fflush(stdout);
-        start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            if (!freopen("/dev/null", "w", stdout)) {
-                _exit(127);
-            }
-            execl(tool.c_str(), tool.c_str(), path.c_str(), "--fix", out.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        const double fix = seconds(start);
+        const Run r = run({tool, path, "--fix", out});
         std::printf("%-10zu %9.1f %10.3f %12.3f %12.3f %14.1f %8d\n", model.faces.size(),
-                    static_cast<double>(text.size()) / (1 << 20), read, report, fix,
-                    static_cast<double>(usage.ru_maxrss) / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                    static_cast<double>(text.size()) / (1 << 20), read, report, r.seconds, r.peakMiB, r.status);
         std::fflush(stdout);
         if (analysis.toTurn != (model.faces.size() + 999) / 1000) {
             std::fprintf(stderr, "winding-bench: %u faces to turn, not one in a thousand\n", analysis.toTurn);
