@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -54,6 +57,81 @@ TEST(ObjRead, EveryFormOfACornerNamesTheSameVertices)
                   (std::vector<std::uint32_t>{0, 1, 2}))
             << face;
         EXPECT_EQ(e.line, 8) << face;
+    }
+}
+
+// A vertex's numbers are the nearest doubles to what is written, as the C
+// library's strtod reads them, at the edges of a double's range too (too
+// small reads as a subnormal or 0; too large is refused): the reader's own
+// fast path against strtod, on hand-picked numbers and 20,000 made up.
+TEST(ObjRead, NumbersAreReadAsStrtodReadsThem)
+{
+    std::vector<std::string> words = {"0",
+                                      "-0",
+                                      "+1",
+                                      "1.",
+                                      ".5",
+                                      "-.5e-3",
+                                      "0.1",
+                                      "3.141592653589793238462643383279",
+                                      "1e-400",
+                                      "4.9e-324",
+                                      "2.4703282292062327e-324",
+                                      "2.4703282292062328e-324",
+                                      "2.2250738585072011e-308",
+                                      "1.7976931348623157e308",
+                                      "1.7976931348623158e308",
+                                      "9007199254740993",
+                                      "1.00000000000000011102230246251565404236316680908203125",
+                                      "123456789012345678901234567890e-20"};
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&](std::uint64_t n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed % n;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string w = next(3) == 0 ? "-" : next(8) == 0 ? "+" : "";
+        for (std::uint64_t d = 1 + next(20); d > 0; --d) {
+            w += static_cast<char>('0' + next(10));
+        }
+        if (next(2) == 0) {
+            w += '.';
+            for (std::uint64_t d = next(20); d > 0; --d) {
+                w += static_cast<char>('0' + next(10));
+            }
+        }
+        if (next(2) == 0) {
+            w += "e" + std::to_string(static_cast<int>(next(660)) - 340);
+        }
+        words.push_back(w);
+    }
+    std::string text;
+    std::vector<double> expected;
+    std::vector<std::string> written;
+    std::size_t refused = 0;
+    for (const std::string& w : words) {
+        const double v = std::strtod(w.c_str(), nullptr);
+        if (std::isfinite(v)) {
+            text += "v " + w + " 0 0\n";
+            expected.push_back(v);
+            written.push_back(w);
+        } else {
+            // Too large: refused, alone in its own model.
+            const obj::Model big = obj::read("v " + w + " 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n");
+            EXPECT_FALSE(big.ok) << w;
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    const obj::Model m = obj::read(text + "f 1 2 3\n");
+    ASSERT_TRUE(m.ok) << joined(m);
+    ASSERT_EQ(m.positions.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        // Bit for bit: -0 stays -0.
+        EXPECT_EQ(std::signbit(m.positions[i].x), std::signbit(expected[i])) << written[i];
+        EXPECT_EQ(m.positions[i].x, expected[i]) << "line " << i + 1 << ": " << written[i];
     }
 }
 

@@ -127,6 +127,20 @@ std::optional<double> number(std::string_view word)
     if (word.empty() || word.size() > 400 || !isDecimal(word)) {
         return std::nullopt;
     }
+#if defined(__cpp_lib_to_chars)
+    // Read in place, rounded as strtod rounds (both give the nearest
+    // double); from_chars takes no '+'. Past a double's range either way
+    // (too small included, which strtod reads as 0 or a subnormal), strtod
+    // decides below.
+    {
+        const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+        double v = 0;
+        const auto [end, failed] = std::from_chars(first, word.data() + word.size(), v);
+        if (failed == std::errc() && end == word.data() + word.size()) {
+            return v;
+        }
+    }
+#endif
     const std::string copy(word);
     char* end = nullptr;
     errno = 0;
