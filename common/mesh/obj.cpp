@@ -586,8 +586,8 @@ private:
         e.first = first;
         e.count = static_cast<std::uint32_t>(n);
         e.line = line;
-        e.begin = begin;
-        e.end = end;
+        e.begin = static_cast<std::uint32_t>(begin);
+        e.end = static_cast<std::uint32_t>(end);
         if (kind == Kind::Face) {
             model_.faces.push_back(static_cast<std::uint32_t>(model_.elements.size()));
         }

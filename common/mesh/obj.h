@@ -47,14 +47,15 @@ enum class Kind : std::uint8_t { Face, Polyline };
 // from `first`, each a 0-based index into Model::positions.
 struct Element {
     Kind kind = Kind::Face;
+    bool hasMaterial = false; // colour from a material's Kd
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     Colour colour;
-    bool hasMaterial = false; // colour from a material's Kd
-    int line = 0;             // the statement's first line, from 1
+    int line = 0; // the statement's first line, from 1
     // The statement's bytes in the text: from the start of its first line
-    // up to (not including) the ending of its last line.
-    std::size_t begin = 0, end = 0;
+    // up to (not including) the ending of its last line. (A text read as a
+    // model is under 2 GiB.)
+    std::uint32_t begin = 0, end = 0;
 };
 
 struct Diagnostic {
