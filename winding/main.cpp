@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "formats.h"
 #include "obj.h"
@@ -211,7 +212,9 @@ int main(int argc, char** argv)
     }
     std::printf("%s: %s\n", input.c_str(), winding::summary(model, analysis, read.naming).c_str());
     if (!output.empty()) {
-        const formats::Fixed fixedModel = formats::fixed(read, text, analysis.turn, output);
+        // (The file's bytes are not needed after this: a binary STL is
+        // fixed in them, not in a copy.)
+        const formats::Fixed fixedModel = formats::fixed(read, std::move(text), analysis.turn, output);
         if (!fixedModel.ok) {
             refuse("--fix " + output + ": " + fixedModel.why);
         }

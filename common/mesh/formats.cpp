@@ -401,29 +401,38 @@ bool againstOnceTurned(const stl::Facet& facet)
     return along > 0; // with the winding as it was: against it once turned
 }
 
+// A binary STL's turned facets turned in its own bytes: each facet read
+// before its 50 bytes change, and no other byte touched.
+Fixed fixBinaryStl(const Model& m, std::string bytes, const std::vector<bool>& turn)
+{
+    Fixed out;
+    out.bytes = std::move(bytes);
+    for (std::size_t f = 0; f < turn.size() && f < m.stl.binaryFacets; ++f) {
+        if (!turn[f]) {
+            continue;
+        }
+        ++out.turned;
+        const bool negate = againstOnceTurned(stl::binaryFacet(out.bytes, static_cast<std::uint32_t>(f)));
+        const std::size_t o = stl::facetOffset(f);
+        std::swap_ranges(out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 12),
+                         out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24),
+                         out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24));
+        if (negate) {
+            for (std::size_t k = 0; k < 3; ++k) { // each number's sign bit, in its last byte
+                out.bytes[o + 4 * k + 3] = static_cast<char>(out.bytes[o + 4 * k + 3] ^ '\x80');
+            }
+        }
+    }
+    out.ok = true;
+    return out;
+}
+
 Fixed fixStl(const Model& m, std::string_view bytes, const std::vector<bool>& turn)
 {
     Fixed out;
     const stl::Model& s = m.stl;
     if (s.binary) {
-        out.bytes = std::string(bytes);
-        for (std::size_t f = 0; f < turn.size() && f < s.binaryFacets; ++f) {
-            if (!turn[f]) {
-                continue;
-            }
-            ++out.turned;
-            const std::size_t o = stl::facetOffset(f);
-            std::swap_ranges(out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 12),
-                             out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24),
-                             out.bytes.begin() + static_cast<std::ptrdiff_t>(o + 24));
-            if (againstOnceTurned(stl::binaryFacet(bytes, static_cast<std::uint32_t>(f)))) {
-                for (std::size_t k = 0; k < 3; ++k) { // each number's sign bit, in its last byte
-                    out.bytes[o + 4 * k + 3] = static_cast<char>(out.bytes[o + 4 * k + 3] ^ '\x80');
-                }
-            }
-        }
-        out.ok = true;
-        return out;
+        return fixBinaryStl(m, std::string(bytes), turn);
     }
     std::vector<Edit> edits;
     for (std::size_t f = 0; f < turn.size() && f < s.written.size(); ++f) {
@@ -738,6 +747,14 @@ Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& tur
     out.turned = static_cast<std::uint32_t>(std::count(turn.begin(), turn.end(), true));
     out.ok = true;
     return out;
+}
+
+Fixed fixed(const Model& m, std::string&& bytes, const std::vector<bool>& turn, const std::string& outName)
+{
+    if (m.format == Format::Stl && m.stl.binary) {
+        return fixBinaryStl(m, std::move(bytes), turn);
+    }
+    return fixed(m, std::string_view(bytes), turn, outName);
 }
 
 Format formatOf(std::string_view name, std::string_view bytes)

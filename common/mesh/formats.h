@@ -102,6 +102,9 @@ struct Fixed {
     std::uint32_t turned = 0; // faces (facets, triangles) turned in the file
 };
 Fixed fixed(const Model& m, std::string_view bytes, const std::vector<bool>& turn, const std::string& outName);
+// The same, given the bytes to keep: a binary STL is fixed in them rather
+// than in a copy (the rest as above).
+Fixed fixed(const Model& m, std::string&& bytes, const std::vector<bool>& turn, const std::string& outName);
 
 // Reads the model at `path` (what it names from beside it), places it and
 // finds the faces to turn, as mesh::load does for OBJ; every finding into

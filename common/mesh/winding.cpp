@@ -11,15 +11,6 @@ namespace winding {
 
 namespace {
 
-// A face's use of an edge, filed under the edge's lower welded end: the
-// other end and the face. (Which of the face's corners the edge starts at,
-// and which way it runs, follow from the face: a face that joins others
-// uses an edge once.)
-struct EdgeUse {
-    std::uint32_t hi;
-    std::uint32_t face;
-};
-
 // A face's neighbour across an edge: whether they run along it the same
 // way (and so disagree), and the corner of the face where the edge starts.
 struct Neighbour {
@@ -132,121 +123,147 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             joins[f] = true;
         }
     }
-    // Each edge of a face that joins others, with its welded ends.
+    // Each edge of a face that joins others: its lower welded end, and
+    // whether it runs from there.
     const auto eachUse = [&](const auto& visit) {
         for (std::uint32_t f = 0; f < faceCount; ++f) {
             for (std::uint32_t i = 0, n = joins[f] ? count(f) : 0; i < n; ++i) {
                 const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
                 if (a != b) {
-                    visit(f, std::min(a, b), std::max(a, b));
+                    visit(f, std::min(a, b), a < b);
                 }
             }
         }
     };
-    eachUse([&](std::uint32_t, std::uint32_t lo, std::uint32_t) { ++filed[lo + 1]; });
+    eachUse([&](std::uint32_t, std::uint32_t lo, bool) { ++filed[lo + 1]; });
     std::partial_sum(filed.begin(), filed.end(), filed.begin());
-    std::vector<EdgeUse> uses(filed.back());
+    // Each use as its face and which way it runs (faces < 2^31).
+    std::vector<std::uint32_t> uses(filed.back());
     {
         std::vector<std::uint32_t> next(filed.begin(), filed.end() - 1);
-        eachUse([&](std::uint32_t f, std::uint32_t lo, std::uint32_t hi) { uses[next[lo]++] = {hi, f}; });
+        eachUse(
+            [&](std::uint32_t f, std::uint32_t lo, bool forward) { uses[next[lo]++] = f << 1 | (forward ? 1u : 0u); });
     }
-    // Each lower end's uses in the order of their other ends, and for one
-    // edge in the order of their faces (a stable sort: they were filed so).
-    for (std::size_t v = 0; v + 1 < filed.size(); ++v) {
-        EdgeUse* first = uses.data() + filed[v];
-        EdgeUse* last = uses.data() + filed[v + 1];
-        const auto byHi = [](const EdgeUse& x, const EdgeUse& y) {
-            return x.hi < y.hi;
-        };
-        if (last - first <= 16) {
-            for (EdgeUse* i = first + 1; i < last; ++i) {
-                const EdgeUse u = *i;
-                EdgeUse* j = i;
-                for (; j > first && byHi(u, j[-1]); --j) {
-                    *j = j[-1];
-                }
-                *j = u;
-            }
-        } else {
-            std::stable_sort(first, last, byHi);
-        }
-    }
-    // Where a face's use of the edge from lo to hi starts, and whether it
-    // runs from lo to hi.
-    const auto cornerOf = [&](std::uint32_t f, std::uint32_t lo, std::uint32_t hi) {
-        for (std::uint32_t i = 0, n = count(f);; ++i) {
-            const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
-            if ((a == lo && b == hi) || (a == hi && b == lo) || i + 1 == n) {
-                return std::pair<std::uint32_t, bool>{i, a == lo};
+    // A use's face's corner where its edge starts, and the edge's other
+    // end. In a face that joins others each welded vertex is one run of
+    // corners (a corner given again right after itself is one corner): an
+    // edge from lo leaves that run's last corner, one to it ends at its
+    // first.
+    struct Edge {
+        std::uint32_t hi, face, corner;
+        bool forward;
+    };
+    const auto edgeOf = [&](std::uint32_t use, std::uint32_t lo) {
+        const std::uint32_t f = use >> 1, n = count(f);
+        const bool forward = (use & 1) != 0;
+        for (std::uint32_t i = 0;; ++i) {
+            const std::uint32_t here = id[corner(f, i)], after = id[corner(f, i + 1)];
+            if (i + 1 == n || (forward ? here == lo && after != lo : here != lo && after == lo)) {
+                return Edge{forward ? after : here, f, i, forward};
             }
         }
     };
 
-    // Neighbours across the edges that exactly two faces use, as lists per
-    // face (counted first, then filled).
+    // Each corner's neighbour across the edge that starts there, where
+    // exactly two faces use that edge: the face beyond, with whether the
+    // two run along it the same way (and so disagree) in the top bit. The
+    // edges in the order of their welded ends (lower, then higher), and
+    // the uses of one in the order of their faces.
     Analysis out;
     obj::Findings warnings;
-    std::vector<std::uint32_t> start(faceCount + 1, 0);
-    const auto eachEdge = [&](const auto& visit) {
-        for (std::uint32_t lo = 0; lo + 1 < filed.size(); ++lo) {
-            for (std::uint32_t i = filed[lo], end = filed[lo + 1]; i < end;) {
-                std::uint32_t j = i + 1;
-                while (j < end && uses[j].hi == uses[i].hi) {
-                    ++j;
+    constexpr std::uint32_t alone = UINT32_MAX, sameWayBit = 0x80000000u; // (faces < 2^31)
+    std::vector<std::uint32_t> across(m.corners.size(), alone);
+    const auto firstCorner = [&](std::uint32_t face) {
+        return m.elements[m.faces[face]].first;
+    };
+    std::vector<Edge> edges;
+    for (std::uint32_t lo = 0; lo + 1 < filed.size(); ++lo) {
+        edges.clear();
+        for (std::uint32_t k = filed[lo]; k < filed[lo + 1]; ++k) {
+            edges.push_back(edgeOf(uses[k], lo));
+        }
+        // (Filed in the order of their faces: a stable sort keeps it.)
+        const auto byHi = [](const Edge& x, const Edge& y) {
+            return x.hi < y.hi;
+        };
+        if (edges.size() <= 16) {
+            for (std::size_t i = 1; i < edges.size(); ++i) {
+                const Edge e = edges[i];
+                std::size_t j = i;
+                for (; j > 0 && byHi(e, edges[j - 1]); --j) {
+                    edges[j] = edges[j - 1];
                 }
-                visit(lo, i, j);
-                i = j;
+                edges[j] = e;
             }
+        } else {
+            std::stable_sort(edges.begin(), edges.end(), byHi);
+        }
+        for (std::size_t i = 0; i < edges.size();) {
+            std::size_t j = i + 1;
+            while (j < edges.size() && edges[j].hi == edges[i].hi) {
+                ++j;
+            }
+            const Edge& u = edges[i];
+            if (j - i == 2 && u.face != edges[i + 1].face) {
+                const Edge& v = edges[i + 1];
+                const bool same = u.forward == v.forward;
+                if (same) {
+                    out.seams.push_back({u.face, u.corner});
+                }
+                across[firstCorner(u.face) + u.corner] = v.face | (same ? sameWayBit : 0);
+                across[firstCorner(v.face) + v.corner] = u.face | (same ? sameWayBit : 0);
+            } else if (std::all_of(edges.begin() + static_cast<std::ptrdiff_t>(i),
+                                   edges.begin() + static_cast<std::ptrdiff_t>(j),
+                                   [&](const Edge& w) { return w.face == u.face; })) {
+                // An edge of one face alone: the surface ends there.
+                open[u.face] = true;
+            } else {
+                // An edge of three faces or more (non-manifold) joins none
+                // of them, but the surface goes on across it: no part ends
+                // there.
+                ++out.nonManifoldEdges;
+                std::string faces;
+                for (std::size_t k = i; k < j && k < i + 4; ++k) {
+                    faces += (k == i ? "" : ", ") +
+                             (naming.face ? names.face(edges[k].face) : std::to_string(edges[k].face + 1));
+                }
+                faces += j - i > 4 ? ", ..." : "";
+                warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
+                             "the edge from " + names.vertex(corner(u.face, u.corner)) + " to " +
+                                 names.vertex(corner(u.face, u.corner + 1)) + " is used by " +
+                                 names.faces(static_cast<std::uint32_t>(j - i)) + " (" + faces +
+                                 "): it joins none of them");
+            }
+            i = j;
+        }
+    }
+    std::vector<std::uint32_t>().swap(uses);
+    std::vector<std::uint32_t>().swap(filed);
+    std::vector<Edge>().swap(edges);
+
+    // A face's neighbours in the order of their edges' welded ends (lower,
+    // then higher), the order in which every finding and every walk below
+    // meets them.
+    std::vector<std::pair<std::uint64_t, Neighbour>> keyed;
+    const auto neighboursOf = [&](std::uint32_t f, std::vector<Neighbour>* list) {
+        keyed.clear();
+        const std::uint32_t first = firstCorner(f);
+        for (std::uint32_t i = 0, n = count(f); i < n; ++i) {
+            const std::uint32_t beyond = across[first + i];
+            if (beyond != alone) {
+                const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
+                const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+                keyed.push_back({key, Neighbour{beyond & ~sameWayBit, i, (beyond & sameWayBit) != 0}});
+            }
+        }
+        // (A face uses an edge once: no two keys are the same.)
+        std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        list->clear();
+        for (const auto& k : keyed) {
+            list->push_back(k.second);
         }
     };
-    eachEdge([&](std::uint32_t lo, std::uint32_t i, std::uint32_t j) {
-        if (j - i == 2 && uses[i].face != uses[i + 1].face) {
-            ++start[uses[i].face + 1];
-            ++start[uses[i + 1].face + 1];
-        } else if (std::all_of(uses.begin() + i, uses.begin() + j,
-                               [&](const EdgeUse& u) { return u.face == uses[i].face; })) {
-            // An edge of one face alone: the surface ends there.
-            open[uses[i].face] = true;
-        } else {
-            // An edge of three faces or more (non-manifold) joins none of
-            // them, but the surface goes on across it: no part ends there.
-            ++out.nonManifoldEdges;
-            const EdgeUse& u = uses[i];
-            const std::uint32_t c = cornerOf(u.face, lo, u.hi).first;
-            std::string faces;
-            for (std::uint32_t k = i; k < j && k < i + 4; ++k) {
-                faces +=
-                    (k == i ? "" : ", ") + (naming.face ? names.face(uses[k].face) : std::to_string(uses[k].face + 1));
-            }
-            faces += j - i > 4 ? ", ..." : "";
-            warnings.add("non-manifold edge", m.elements[m.faces[u.face]].line, false,
-                         "the edge from " + names.vertex(corner(u.face, c)) + " to " +
-                             names.vertex(corner(u.face, c + 1)) + " is used by " + names.faces(j - i) + " (" + faces +
-                             "): it joins none of them");
-        }
-    });
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<Neighbour> neighbours(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        eachEdge([&](std::uint32_t lo, std::uint32_t i, std::uint32_t j) {
-            if (j - i != 2 || uses[i].face == uses[i + 1].face) {
-                return;
-            }
-            const EdgeUse& u = uses[i];
-            const EdgeUse& v = uses[i + 1];
-            const auto [uc, uForward] = cornerOf(u.face, lo, u.hi);
-            const auto [vc, vForward] = cornerOf(v.face, lo, v.hi);
-            const bool same = uForward == vForward;
-            if (same) {
-                out.seams.push_back({u.face, uc});
-            }
-            neighbours[fill[u.face]++] = {v.face, uc, same};
-            neighbours[fill[v.face]++] = {u.face, vc, same};
-        });
-    }
-    std::vector<EdgeUse>().swap(uses);
-    std::vector<std::uint32_t>().swap(filed);
+    std::vector<Neighbour> near;
 
     // Parts, each wound from its first face: `flip` says whether a face
     // must be turned to agree with that first face.
@@ -271,8 +288,8 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             queue.pop_back();
             ++part.faces;
             part.closed = part.closed && !open[f];
-            for (std::uint32_t k = start[f]; k < start[f + 1]; ++k) {
-                const Neighbour& n = neighbours[k];
+            neighboursOf(f, &near);
+            for (const Neighbour& n : near) {
                 const std::uint8_t wanted = flip[f] ^ (n.sameWay ? 1 : 0);
                 if (out.partOfFace[n.face] == UINT32_MAX) {
                     out.partOfFace[n.face] = p;
@@ -394,8 +411,8 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         }
         const Neighbour* kept = nullptr;
         const Neighbour* along = nullptr;
-        for (std::uint32_t k = start[f]; k < start[f + 1]; ++k) {
-            const Neighbour& n = neighbours[k];
+        neighboursOf(f, &near);
+        for (const Neighbour& n : near) {
             if (!out.turn[n.face] && n.sameWay && !kept) {
                 kept = &n;
             } else if (out.turn[n.face] && !n.sameWay && !along) {
