@@ -605,8 +605,8 @@ private:
             return fail(o.line, "%: its data: URI has no ',' before its data", {what});
         }
         std::string_view head = std::string_view(uri).substr(5, comma - 5);
-        const bool base64 = head.size() >= 7 && sameText(head.substr(head.size() - 7), ";base64");
-        if (base64) {
+        const bool inBase64 = head.size() >= 7 && sameText(head.substr(head.size() - 7), ";base64");
+        if (inBase64) {
             head.remove_suffix(7);
         }
         const std::string_view type = head.substr(0, head.find(';'));
@@ -617,7 +617,7 @@ private:
                         {what, type.empty() ? std::string("not given (text/plain)") : quoted(type)});
         }
         const std::string_view payload = std::string_view(uri).substr(comma + 1);
-        if (!base64) {
+        if (!inBase64) {
             return percentDecoded(payload, &b->data) ||
                    fail(o.line, "%: its data: URI has a '%' not followed by two hex digits", {what, "%"});
         }
