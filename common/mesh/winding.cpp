@@ -253,7 +253,7 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             if (beyond != alone) {
                 const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
                 const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
-                keyed.push_back({key, Neighbour{beyond & ~sameWayBit, i, (beyond & sameWayBit) != 0}});
+                keyed.emplace_back(key, Neighbour{beyond & ~sameWayBit, i, (beyond & sameWayBit) != 0});
             }
         }
         // (A face uses an edge once: no two keys are the same.)

@@ -7,6 +7,7 @@
 // vertices swaps them and changes nothing else.
 //
 //   ./check.sh builds it in the sanitizer build and runs it for a while.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             // Read from the bytes again, as the drawing and the fixer do.
             const stl::Facet again = stl::binaryFacet(text, static_cast<std::uint32_t>(i));
-            check(std::memcmp(&again.normal, &f.normal, 12) == 0 && again.vertex == f.vertex &&
+            std::uint32_t againBits[3], keptBits[3];
+            std::memcpy(againBits, again.normal.data(), sizeof againBits);
+            std::memcpy(keptBits, f.normal.data(), sizeof keptBits);
+            check(std::equal(againBits, againBits + 3, keptBits) && again.vertex == f.vertex &&
                   again.attribute == f.attribute && again.coloured == f.coloured && again.rgb == f.rgb);
         }
         // Read without keeping them: the same verdict, findings and count.
