@@ -2,9 +2,9 @@
 # Builds the explorer as one self-contained web page, build-web/quelvor.html:
 # the explorer's state, the shader renderer and the model reader compiled to
 # wasm with Emscripten for WebGL 2, inlined (the JavaScript minified with
-# terser; the wasm and the JavaScript gzipped with zopfli, unpacked by
-# web/boot.js) with the page's HTML and CSS, under a Content-Security-Policy
-# of its own (scripts/inline-page.py).
+# terser; the wasm and the JavaScript packed with LZMA by
+# scripts/inline-page.py, unpacked by web/unlzma.js and web/boot.js) with the
+# page's HTML and CSS, under a Content-Security-Policy of its own.
 # It opens from disk (file://), from any web server and inside an iframe.
 #
 # Installs what is missing (apt-get, through sudo when not root). Debian's
@@ -16,8 +16,8 @@ cd "$(dirname "$0")" || exit 1
 
 fail() { echo "build-web.sh: $*" >&2; exit 1; }
 
-need_packages "the web page" emscripten cmake make python3 zopfli terser ||
-  fail "could not install Emscripten (package emscripten), cmake, make, python3, zopfli or terser"
+need_packages "the web page" emscripten cmake make python3 terser ||
+  fail "could not install Emscripten (package emscripten), cmake, make, python3 or terser"
 command -v emcmake >/dev/null 2>&1 || fail "emcmake (from Emscripten) is not on the PATH"
 # Debian's emcc runs its optimiser under node and finds Debian's acorn
 # module there only; Debian's terser finds its modules there too.
@@ -40,17 +40,14 @@ cmake --build "$out/cmake" -j "$(nproc 2>/dev/null || echo 2)" >>"$out/build.log
 engine=$out/cmake/web
 terser "$engine/quelvor.js" --compress --mangle --output "$out/quelvor.min.js" &&
   terser web/page.js --compress --mangle --output "$out/page.min.js" &&
-  terser web/boot.js --compress --mangle --output "$out/boot.min.js" ||
+  terser web/unlzma.js web/boot.js --compress --mangle --output "$out/boot.min.js" ||
   fail "terser could not minify the page's JavaScript"
 # Emscripten's JavaScript and page.js run as one script, added by boot.js.
 { cat "$out/quelvor.min.js" && echo && cat "$out/page.min.js"; } >"$out/code.js" ||
   fail "could not join the page's JavaScript"
-# zopfli writes gzip's format, a few per cent smaller than gzip -9, and no
-# time stamp: the same engine gives the same page.
-zopfli -c "$engine/quelvor.wasm" >"$out/quelvor.wasm.gz" && zopfli -c "$out/code.js" >"$out/code.js.gz" ||
-  fail "zopfli could not compress the wasm or the JavaScript"
-python3 scripts/inline-page.py web/page.html web/page.css "$out/boot.min.js" "$out/code.js.gz" \
-  "$out/quelvor.wasm.gz" "$out/quelvor.html" >"$out/policy.txt" ||
+# LZMA (Python's own) packs them; the same engine gives the same page.
+python3 scripts/inline-page.py web/page.html web/page.css "$out/boot.min.js" "$out/code.js" \
+  "$engine/quelvor.wasm" "$out/quelvor.html" >"$out/policy.txt" ||
   fail "could not write the page"
 echo "build-web.sh: $(wc -c <"$out/quelvor.html") bytes; its Content-Security-Policy (also in $out/policy.txt):"
 echo "  $(cat "$out/policy.txt")"

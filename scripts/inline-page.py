@@ -3,20 +3,21 @@
 script put in their places, and the Content-Security-Policy that allows
 exactly that style and that script (by their hashes) in its head.
 
-The script is boot.js (minified), with two constants before it: the engine's
-wasm and the rest of the page's JavaScript (Emscripten's and page.js,
-minified, one after the other), each gzipped (zopfli) and written seven bits
-to a character. boot.js unpacks and inflates both with the browser's
-DecompressionStream, hands the wasm on as bytes and adds the JavaScript as a
+The script is boot.js (minified, after web/unlzma.js), with two constants
+before it: the engine's wasm and the rest of the page's JavaScript
+(Emscripten's and page.js, minified, one after the other), each packed with
+LZMA (see packed()) and written seven bits to a character. boot.js unpacks
+and decodes both, hands the wasm on as bytes and adds the JavaScript as a
 script of its own, which the policy's 'strict-dynamic' allows; nothing on
 the page is evaluated from a string.
 
-    scripts/inline-page.py TEMPLATE PAGE_CSS BOOT_JS CODE_JS_GZ ENGINE_WASM_GZ OUT_HTML
+    scripts/inline-page.py TEMPLATE PAGE_CSS BOOT_JS CODE_JS ENGINE_WASM OUT_HTML
 
 Prints the policy as its one line of output.
 """
 import base64
 import hashlib
+import lzma
 import os
 import re
 import sys
@@ -25,7 +26,7 @@ import sys
 # string in an HTML <script>: NUL (the HTML parser replaces it), line feed
 # and carriage return (they end the literal, and the parser changes a CR),
 # the literal's quote, the backslash and '<' (which could begin "</script"
-# or "<!--"). page.js's unpack() has the same list, in the same order.
+# or "<!--"). boot.js's unpacked() has the same list, in the same order.
 AWKWARD = [0, 10, 13, 34, 92, 60]
 
 
@@ -62,6 +63,25 @@ def seven_bits(data):
     return ''.join(out)
 
 
+def packed(data):
+    """The bytes packed as web/unlzma.js reads them: their size (4 bytes,
+    little endian), LZMA's properties byte, then the raw LZMA stream
+    (Python's lzma, the strongest preset). Of the literal and position
+    settings tried, the smallest result; the same bytes give the same
+    packing."""
+    best = None
+    for lc in range(5):
+        for pb in range(3):
+            lp = 0
+            filters = [{'id': lzma.FILTER_LZMA1, 'preset': 9 | lzma.PRESET_EXTREME, 'lc': lc, 'lp': lp, 'pb': pb,
+                        'dict_size': max(4096, 1 << max(0, len(data) - 1).bit_length())}]
+            stream = lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters)
+            head = len(data).to_bytes(4, 'little') + bytes([(pb * 5 + lp) * 9 + lc])
+            if best is None or len(head) + len(stream) < len(best):
+                best = head + stream
+    return best
+
+
 def minified_css(text):
     """The style without comments and the spaces that mean nothing."""
     text = re.sub(r'/\*.*?\*/', '', text, flags=re.S)
@@ -82,9 +102,9 @@ def main():
     with open(boot_path, encoding='utf-8') as f:
         boot = f.read().strip()
     with open(code_path, 'rb') as f:
-        code = seven_bits(f.read())
+        code = seven_bits(packed(f.read()))
     with open(wasm_path, 'rb') as f:
-        wasm = seven_bits(f.read())
+        wasm = seven_bits(packed(f.read()))
     # Inside a <script> or <style> element, "</" could end it early (the
     # packed text holds no '<' at all).
     script = ('const quelvorPackedWasm="' + wasm + '",quelvorPackedCode="' + code + '";\n' + boot).replace('</', '<\\/')

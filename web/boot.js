@@ -1,8 +1,10 @@
-// The page's first script, the one its policy names by its hash. The
-// engine's wasm and the rest of the page's JavaScript (Emscripten's and
-// page.js) come gzipped inside it, seven bits to a character
-// (scripts/inline-page.py, whose list of awkward values this one repeats):
-// unpacked here and inflated by the browser. The wasm is handed on as bytes
+// The page's first script, the one its policy names by its hash (after
+// unlzma.js, in the same script). The engine's wasm and the rest of the
+// page's JavaScript (Emscripten's and page.js) come packed with LZMA inside
+// it, seven bits to a character (scripts/inline-page.py, whose list of
+// awkward values this one repeats): unpacked and decoded here. LZMA packs
+// the wasm some 13 % smaller than gzip does, more than its decoder takes,
+// and decodes it in some tens of milliseconds. The wasm is handed on as bytes
 // (window.quelvorWasm); the JavaScript runs as a script of its own, added
 // from its bytes, which the policy's 'strict-dynamic' allows for a script
 // that this trusted one adds. Nothing is evaluated from a string.
@@ -35,8 +37,6 @@
     }
     return out.subarray(0, n);
   }
-  const inflated = (text) => new Response(new Blob([unpacked(text)]).stream()
-    .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
 
   const failed = function (error) {
     const line = document.createElement('p');
@@ -44,15 +44,14 @@
     document.getElementById('messages').appendChild(line);
   };
   try {
-    window.quelvorWasm = inflated(quelvorPackedWasm);
-    inflated(quelvorPackedCode).then(function (code) {
-      const script = document.createElement('script');
-      script.src = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
-      script.onload = () => URL.revokeObjectURL(script.src);
-      script.onerror = () => failed('its script did not load');
-      document.body.appendChild(script);
-    }).catch(failed);
+    const code = unlzma(unpacked(quelvorPackedCode));
+    window.quelvorWasm = Promise.resolve(unlzma(unpacked(quelvorPackedWasm)));
+    const script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+    script.onload = () => URL.revokeObjectURL(script.src);
+    script.onerror = () => failed('its script did not load');
+    document.body.appendChild(script);
   } catch (error) {
-    failed(error); // no DecompressionStream: a browser too old
+    failed(error);
   }
 })();

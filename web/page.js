@@ -74,7 +74,7 @@
     return value;
   }
 
-  // The engine's wasm, inflated by the page's first script (boot.js), is
+  // The engine's wasm, decoded by the page's first script (boot.js), is
   // handed to Emscripten's JavaScript, which runs in this same script.
   window.quelvorWasm.then((wasm) => createQuelvor({ wasmBinary: new Uint8Array(wasm) })).then(function (engine) {
     const M = engine;

@@ -11,7 +11,7 @@
 //   their time while turning for 5 s.
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
+import vm from 'node:vm';
 
 import puppeteer from 'puppeteer-core';
 
@@ -27,16 +27,19 @@ const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
 
 const page = fs.statSync(pagePath).size;
 const html = fs.readFileSync(pagePath, 'utf8');
-// The page's one script: boot.js, after the wasm and the rest of the
-// JavaScript (Emscripten's and page.js), each gzipped and seven bits a
-// character (scripts/inline-page.py).
+// The page's one script: unlzma.js and boot.js, after the wasm and the rest
+// of the JavaScript (Emscripten's and page.js), each packed with LZMA and
+// seven bits a character (scripts/inline-page.py).
 const script = /<script>([\s\S]*)<\/script>/.exec(html)[1];
 const packed = /const quelvorPackedWasm="([^"]*)",quelvorPackedCode="([^"]*)";/.exec(script);
 const utf8 = (text) => Buffer.byteLength(text, 'utf8');
 const folder = path.join(path.dirname(new URL(import.meta.url).pathname), '..');
 console.log('page: ' + kib(page) + ' (goal: at most 150 KiB)');
-// Seven bits a character back to the gzipped bytes.
-function gzipped(text) {
+// The page's own LZMA decoder.
+const decoding = vm.createContext({});
+vm.runInContext(fs.readFileSync(path.join(folder, 'unlzma.js'), 'utf8'), decoding);
+// Seven bits a character back to the packed bytes.
+function packedBytes(text) {
   const awkward = [0, 10, 13, 34, 92, 60];
   const chunks = [];
   for (const ch of text) {
@@ -58,13 +61,16 @@ function gzipped(text) {
 }
 if (packed) {
   for (const [what, text] of [['wasm', packed[1]], ['JavaScript (Emscripten\'s and page.js, minified)', packed[2]]]) {
-    const gz = gzipped(text);
-    console.log('  ' + what + ': ' + kib(zlib.gunzipSync(gz).length) + ', gzipped ' + kib(gz.length) +
-      ', seven bits a character ' + kib(utf8(text)));
+    const bytes = packedBytes(text);
+    const started = performance.now();
+    const size = decoding.unlzma(bytes).length;
+    const ms = performance.now() - started;
+    console.log('  ' + what + ': ' + kib(size) + ', packed with LZMA ' + kib(bytes.length) +
+      ', seven bits a character ' + kib(utf8(text)) + ' (decoded in ' + ms.toFixed(0) + ' ms in node)');
   }
-  console.log('  boot.js, minified: ' + kib(utf8(script.slice(packed.index + packed[0].length))));
+  console.log('  unlzma.js and boot.js, minified: ' + kib(utf8(script.slice(packed.index + packed[0].length))));
 }
-for (const part of ['boot.js', 'page.js', 'page.css', 'page.html']) {
+for (const part of ['unlzma.js', 'boot.js', 'page.js', 'page.css', 'page.html']) {
   console.log('  ' + part + ' (source): ' + kib(fs.statSync(path.join(folder, part)).size));
 }
 
