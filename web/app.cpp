@@ -67,7 +67,8 @@ modelreport::Report lastReport;
 std::string reportJson;
 
 // A model being opened, step by step (qv_read_model, qv_analyse_model,
-// qv_finish_model), and the material libraries chosen with it, by name.
+// qv_finish_model), and the files chosen with it (an OBJ's material
+// libraries, a .gltf's buffers), by name.
 std::unique_ptr<modelreport::Opening> opening;
 std::map<std::string, std::string> libraries;
 
@@ -92,10 +93,12 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// A library the model names, among those chosen with it: a browser gives
-// only the files' own names, so the name written after mtllib is matched by
-// its last part, exactly if one is, else ignoring case (as on Windows,
-// where such files are often made).
+// A file the model names (a material library, a buffer), among those
+// chosen with it: a browser gives only the files' own names, so the name
+// written after mtllib, or a buffer's uri, is matched by its last part,
+// exactly if one is, else ignoring case (as on Windows, where such files are
+// often made). A uri that climbs out with "..", or is absolute, is refused
+// by the reader before it asks.
 std::optional<std::string> chosenLibrary(const std::string& written)
 {
     const std::string_view wanted = baseName(written);
@@ -357,8 +360,8 @@ EMSCRIPTEN_KEEPALIVE const char* qv_sample_what(int which)
     return what.c_str();
 }
 
-// The material libraries offered to the next model: cleared, then each
-// file chosen with it, by its name.
+// The files offered to the next model (its material libraries, its
+// buffers): cleared, then each file chosen with it, by its name.
 EMSCRIPTEN_KEEPALIVE void qv_clear_libraries()
 {
     libraries.clear();
@@ -387,8 +390,8 @@ EMSCRIPTEN_KEEPALIVE int qv_reserve(double bytes)
     return got;
 }
 
-// Opens a model's bytes (OBJ or STL) under its name, its material
-// libraries from those added, in three steps; the page shows its progress between them.
+// Opens a model's bytes (OBJ, glTF or STL) under its name, the files it
+// names from those added, in three steps; the page shows its progress between them.
 // qv_read_model: 1 when read (go on), 0 when refused (the report says why,
 // and what was shown stays).
 EMSCRIPTEN_KEEPALIVE int qv_read_model(const char* bytes, int length, const char* name)
@@ -410,14 +413,16 @@ EMSCRIPTEN_KEEPALIVE void qv_analyse_model()
     }
 }
 
-// The last step, from the same bytes: the model is drawn in the box's place.
-EMSCRIPTEN_KEEPALIVE int qv_finish_model(const char* bytes, int length)
+// The last step, from the same bytes: the model is drawn in the box's place,
+// and its fixed file made to be downloaded as `fixedName` (a .gltf's
+// buffers beside it are named after that).
+EMSCRIPTEN_KEEPALIVE int qv_finish_model(const char* bytes, int length, const char* fixedName)
 {
     if (!opening) {
         return 0;
     }
     mesh::Mesh opened;
-    modelreport::finish(opening.get(), std::string_view(bytes, static_cast<std::size_t>(length)), &opened);
+    modelreport::finish(opening.get(), std::string_view(bytes, static_cast<std::size_t>(length)), &opened, fixedName);
     reportJson = modelreport::toJson(opening->report);
     model = std::move(opened);
     lastReport = std::move(opening->report);
@@ -452,7 +457,7 @@ EMSCRIPTEN_KEEPALIVE int qv_open_sample(int which)
         return 0;
     }
     qv_analyse_model();
-    return qv_finish_model(text.data(), length);
+    return qv_finish_model(text.data(), length, sample.file.c_str());
 }
 
 // The report of the last file opened, refused or not (modelreport::toJson).
@@ -482,14 +487,28 @@ EMSCRIPTEN_KEEPALIVE void qv_show_model()
 
 // The model opened last with exactly the faces quelvor-winding would turn
 // turned, every other byte as it was: what quelvor-winding --fix writes.
-EMSCRIPTEN_KEEPALIVE const char* qv_fixed_model()
+// File 0 is the model's; from 1, the files it reads beside it (a .gltf's
+// buffers), by their names.
+EMSCRIPTEN_KEEPALIVE int qv_fixed_files()
 {
-    return lastReport.fixed.data();
+    return 1 + static_cast<int>(lastReport.fixedBeside.size());
 }
 
-EMSCRIPTEN_KEEPALIVE int qv_fixed_size()
+EMSCRIPTEN_KEEPALIVE const char* qv_fixed_name(int which)
 {
-    return static_cast<int>(lastReport.fixed.size());
+    return which >= 1 && which < qv_fixed_files() ? lastReport.fixedBeside[which - 1].first.c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_fixed_model(int which)
+{
+    return which >= 1 && which < qv_fixed_files() ? lastReport.fixedBeside[which - 1].second.data()
+                                                  : lastReport.fixed.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_fixed_size(int which)
+{
+    return static_cast<int>(which >= 1 && which < qv_fixed_files() ? lastReport.fixedBeside[which - 1].second.size()
+                                                                   : lastReport.fixed.size());
 }
 
 // Outlines the shown model's face read from this line of its file (0:

@@ -43,8 +43,10 @@
       element.textContent = text;
     }
   };
-  // A model's kind by its name, as its fixed file is named: ".obj" or ".stl".
-  const extension = (name) => /\.stl$/i.test(name) ? '.stl' : '.obj';
+  // A model's kind by its name, as its fixed file is named: ".obj", ".stl",
+  // ".gltf" or ".glb".
+  const extension = (name) => (/\.(stl|gltf|glb)$/i.exec(name) || ['.obj'])[0].toLowerCase();
+  const isGltf = (name) => /\.(gltf|glb)$/i.test(name);
 
   function flag(params, name) {
     if (!params.has(name)) {
@@ -82,6 +84,11 @@
     // taken: a malloc the browser cannot grow the heap for answers 0.
     const decoder = new TextDecoder();
     const UTF8 = (p) => decoder.decode(M.HEAPU8.subarray(p, M.HEAPU8.indexOf(0, p)));
+    // The fixed model's file, NAME-fixed.EXT; after it, those it reads
+    // beside it, as the engine named them after it.
+    const fixedName = (name) => name.slice(0, name.length - extension(name).length) + '-fixed' + extension(name);
+    const fixedFiles = (name) => [fixedName(name)].concat(Array.from({ length: M._qv_fixed_files() - 1 },
+      (_, i) => UTF8(M._qv_fixed_name(i + 1))));
     class NoMemory extends Error {}
     function taken(bytes) {
       const pointer = M._malloc(bytes);
@@ -896,7 +903,12 @@
         // Faces to turn: wound against their neighbours, or in a part wound
         // inward as a whole (the parts below say which).
         // By their lines in an OBJ file, by the format's own names in an
-        // STL (a binary one has no lines: its facets are named, not picked).
+        // STL (a binary one has no lines: its facets are named, not picked)
+        // and in glTF (named, not picked: a primitive's triangles share its
+        // line).
+        if (isGltf(report.name)) {
+          report.turn = report.turn.map(() => 0);
+        }
         const one = report.turnCount === 1;
         const byLines = /^line /.test(report.turnNames[0]) ? (one ? ', by its line' : ', by their lines') +
           ' in the file' : '';
@@ -939,6 +951,22 @@
       });
       if (report.fixed !== true) {
         $('report-note').textContent = 'No fixed file: ' + report.fixed;
+      } else if (M._qv_fixed_files() > 1) {
+        // A button for each (one click, one download: a browser may keep
+        // only the last of several downloads a click starts).
+        const beside = fixedFiles(report.name).slice(1);
+        const many = beside.length > 1;
+        $('report-note').textContent = 'The fixed model reads its buffer' + (many ? 's' : '') + ' from ' +
+          beside.join(', ') + ': download ' + (many ? 'them' : 'it') + ' too, and keep ' + (many ? 'them' : 'it') +
+          ' beside the fixed model. ';
+        beside.forEach(function (name, i) {
+          const button = document.createElement('button');
+          button.type = 'button';
+          button.className = 'download-beside';
+          button.textContent = 'Download ' + name;
+          button.addEventListener('click', () => download(i + 1));
+          $('report-note').appendChild(button);
+        });
       } else if (materialsGiven) {
         $('report-note').textContent = 'The fixed model names the same materials: the .mtl file needs no change. ' +
           'Keep it beside the fixed model.';
@@ -963,8 +991,15 @@
     // the first word of each line, to know before reading it what it needs;
     // of an STL file its facets, by the count a binary one begins with (when
     // its size agrees), else by the lines that begin with "facet".
-    // (Lines end at LF, or at CR in a file with no LF at all.)
-    function counted(bytes, name) {
+    // (Lines end at LF, or at CR in a file with no LF at all.) A glTF
+    // model's are not counted before it is read: estimated from its bytes
+    // and its buffers', a triangle for each 12 (three 32-bit indices, or
+    // two 16-bit ones and half a vertex), for the memory it needs.
+    function counted(bytes, name, beside) {
+      if (isGltf(name)) {
+        const faces = Math.ceil(beside.reduce((sum, f) => sum + f.bytes.length, bytes.length) / 12);
+        return { faces: faces, lines: 0, vertices: faces, estimated: true };
+      }
       const end = bytes.indexOf(10) >= 0 ? 10 : 13;
       const out = { faces: 0, lines: 0, vertices: 0 };
       const stl = /\.stl$/i.test(name);
@@ -1046,8 +1081,8 @@
       };
       document.body.classList.add('busy');
       try {
-        const counts = counted(bytes, name);
-        if (counts.faces > mostFaces) {
+        const counts = counted(bytes, name, libraries);
+        if (counts.faces > mostFaces && !counts.estimated) {
           refused(name, name + ' has ' + counts.faces.toLocaleString('en') + ' faces: ' + limits +
             'quelvor-winding ' + name + ' --fix fixed' + extension(name));
           return false;
@@ -1055,9 +1090,9 @@
         const libraryBytes = libraries.reduce((sum, l) => sum + l.bytes.length, 0);
         const needed = heapNeeded(bytes.length + libraryBytes, counts);
         if (!M._qv_reserve(needed)) {
-          refused(name, name + ' (' + mib(bytes.length) + ', ' + counts.faces.toLocaleString('en') +
-            ' faces) needs about ' + mib(needed) + ' of memory to open, and the browser would not give the page ' +
-            'that much. quelvor-winding checks and fixes a model of any size.');
+          refused(name, name + ' (' + mib(bytes.length) + ', ' + (counts.estimated ? 'some ' : '') +
+            counts.faces.toLocaleString('en') + ' faces) needs about ' + mib(needed) + ' of memory to open, and the ' +
+            'browser would not give the page that much. quelvor-winding checks and fixes a model of any size.');
           return false;
         }
         M._qv_clear_libraries();
@@ -1090,13 +1125,13 @@
             next();
           }
         }
-        if (!M._qv_finish_model(text, bytes.length)) {
+        if (!withBytes(fixedName(name), (n) => M._qv_finish_model(text, bytes.length, n))) {
           return false;
         }
         opened = { name: name };
         ownOption.textContent = name + ' (your own)';
         ownOption.hidden = false;
-        showOpened(true, libraries.length > 0);
+        showOpened(true, libraries.length > 0 && !isGltf(name));
         return true;
       } catch (error) {
         if (error instanceof NoMemory) {
@@ -1172,13 +1207,16 @@
       }
     });
 
-    // One .obj or .stl among the files, and the .mtl files that came with
-    // it, each offered to the reader under its own name (mtllib a.mtl b.mtl).
+    // One model among the files (.obj, .stl, .gltf or .glb), and the files
+    // that came with it, each offered to the reader under its own name: an
+    // OBJ's .mtl files (mtllib a.mtl b.mtl), a glTF model's buffers (each
+    // other file, found by the last part of a buffer's uri).
     // The last choice wins: a model still opening gives way to it.
     function openFiles(files) {
       const list = Array.from(files || []);
-      const models = list.filter((f) => /\.(obj|stl)$/i.test(f.name));
-      const libraries = list.filter((f) => /\.mtl$/i.test(f.name));
+      const models = list.filter((f) => /\.(obj|stl|gltf|glb)$/i.test(f.name));
+      const libraries = models.length === 1 && isGltf(models[0].name) ? list.filter((f) => f !== models[0]) :
+        list.filter((f) => /\.mtl$/i.test(f.name));
       if (list.length === 0) {
         return Promise.resolve(false);
       }
@@ -1188,21 +1226,22 @@
         old.remove(); // of an earlier opening
       }
       if (models.length !== 1) {
-        const gltf = list.filter((f) => /\.(gltf|glb)$/i.test(f.name)).map((f) => f.name);
-        const line = models.length === 0 ? (gltf.length ? gltf.join(', ') + ': this page opens OBJ and STL ' +
-          'files; quelvor-winding, quelvor-frames and quelvor-explore read glTF' :
-          'Open a model: choose an .obj file (and its .mtl files, if it has any) or an .stl file; got ' +
-            list.map((f) => f.name).join(', ')) :
+        const line = models.length === 0 ? 'Open a model: choose an .obj file (and its .mtl files, if it has any), ' +
+          'an .stl file, a .glb file, or a .gltf file (and its buffers\' files, if it has any); got ' +
+            list.map((f) => f.name).join(', ') :
           'One model at a time: ' + models.map((f) => f.name).join(' and ') + ' came together; open one of them ' +
-            '(with its .mtl files)';
+            '(with the files it names)';
         showMessage(line, true); // (an alert: read out as it comes)
         return Promise.resolve(false);
       }
       const model = models[0];
-      if (model.size > largestModel) {
+      // A glTF model with its buffers' files, counted together.
+      const size = isGltf(model.name) ? libraries.reduce((sum, f) => sum + f.size, model.size) : model.size;
+      if (size > largestModel) {
         // (Rounded up: a file just over the limit is not "64.0 MiB".)
-        refused(model.name, model.name + ' is ' + (Math.ceil(model.size / 104857.6) / 10).toFixed(1) + ' MiB: ' +
-          limits + 'quelvor-winding ' + model.name + ' --fix fixed' + extension(model.name));
+        refused(model.name, model.name + (size > model.size ? ' and the files with it are ' : ' is ') +
+          (Math.ceil(size / 104857.6) / 10).toFixed(1) + ' MiB: ' + limits + 'quelvor-winding ' + model.name +
+          ' --fix fixed' + extension(model.name));
         return Promise.resolve(false);
       }
       showProgress(model.name, model.size, 'reading the file');
@@ -1240,22 +1279,26 @@
     });
 
     // The model opened last with its faces wound wrong turned: the bytes
-    // quelvor-winding --fix writes, named NAME-fixed.obj (or .stl).
-    $('download-fixed').addEventListener('click', function () {
+    // quelvor-winding --fix writes, named NAME-fixed.obj (or .stl, .gltf,
+    // .glb); from 1, the files it reads beside it (a .gltf's buffers,
+    // NAME-fixed.bin), as quelvor-winding --fix NAME-fixed.gltf names them.
+    function download(which) {
       if (!opened || stopped) {
         return;
       }
-      const pointer = M._qv_fixed_model();
-      const bytes = M.HEAPU8.slice(pointer, pointer + M._qv_fixed_size());
+      const types = { '.obj': 'model/obj', '.stl': 'model/stl', '.gltf': 'model/gltf+json', '.glb': 'model/gltf-binary' };
+      const pointer = M._qv_fixed_model(which);
+      const bytes = M.HEAPU8.slice(pointer, pointer + M._qv_fixed_size(which));
       const link = document.createElement('a');
-      const ext = extension(opened.name);
-      link.href = URL.createObjectURL(new Blob([bytes], { type: ext === '.stl' ? 'model/stl' : 'model/obj' }));
-      link.download = opened.name.slice(0, opened.name.length - ext.length) + '-fixed' + ext;
+      link.href = URL.createObjectURL(new Blob([bytes], {
+        type: which === 0 ? types[extension(opened.name)] : 'application/octet-stream' }));
+      link.download = fixedFiles(opened.name)[which];
       document.body.appendChild(link);
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    });
+    }
+    $('download-fixed').addEventListener('click', () => download(0));
 
     if (params.has('model')) {
       const index = samples.findIndex((sample) => sample.name === params.get('model'));

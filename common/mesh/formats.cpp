@@ -355,7 +355,7 @@ void readGltf(std::string_view bytes, const std::string& name, const Beside& bes
     };
 }
 #else
-// Built without glTF (the web page, which has no room for it): a glTF file
+// Built without glTF (a page built with QUELVOR_PAGE_GLTF off): a glTF file
 // is refused in words that say where it is read.
 void readGltf(std::string_view, const std::string&, const Beside&, Model* out)
 {

@@ -39,11 +39,12 @@ void analyse(Opening* o)
     }
 }
 
-void finish(Opening* o, std::string_view text, mesh::Mesh* mesh)
+void finish(Opening* o, std::string_view text, mesh::Mesh* mesh, const std::string& fixedName)
 {
-    formats::Fixed f = formats::fixed(o->model, text, o->analysis.turn, o->report.name);
+    formats::Fixed f = formats::fixed(o->model, text, o->analysis.turn, fixedName.empty() ? o->report.name : fixedName);
     o->report.fixed = std::move(f.bytes);
     o->report.fixedWhy = f.ok ? "" : f.why;
+    o->report.fixedBeside = std::move(f.beside);
     *mesh = formats::toMesh(o->model, o->analysis, o->report.name);
 }
 

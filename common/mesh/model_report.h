@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats.h"
@@ -33,6 +34,8 @@ struct Report {
     std::vector<std::string> turnNames;
     std::string fixed;    // the file with exactly those faces turned
     std::string fixedWhy; // why there is none, when the fix is refused
+    // Files the fixed one reads beside it (a .gltf's buffers): name, bytes.
+    std::vector<std::pair<std::string, std::string>> fixedBeside;
 };
 
 // Reads a model's bytes in any format the build reads (formats.h), what it
@@ -44,7 +47,9 @@ Report open(std::string_view text, const std::string& name, const formats::Besid
 // The same in its three steps, for a page that shows how far it got between
 // them (each can take seconds on a large model): read() the text; unless
 // that refused it (report.ok false), analyse() it; then finish() it, from
-// the same text.
+// the same text. The fixed file is made as if written under `fixedName`
+// (its files beside it named after it, as quelvor-winding --fix names them);
+// without one, under the model's own name.
 struct Opening {
     Report report;
     formats::Model model;
@@ -52,7 +57,7 @@ struct Opening {
 };
 void read(Opening* o, std::string_view text, const std::string& name, const formats::Beside& beside);
 void analyse(Opening* o);
-void finish(Opening* o, std::string_view text, mesh::Mesh* mesh);
+void finish(Opening* o, std::string_view text, mesh::Mesh* mesh, const std::string& fixedName = "");
 
 // The report as JSON, for the page: {"name", "ok", "lines", "findings":
 // [{"line", "error", "text"}], "faces", "partCount", "turnCount", "parts":

@@ -1411,10 +1411,186 @@ describe('your own model', () => {
       r = await report(page);
       assert.deepEqual(r.errors, windingLines(cut));
       assert.equal(r.summary, 'The model before it is still shown.');
-      // glTF is read by the programs, not here: said so.
-      await dropFiles(page, '#picture', [{ name: 'scene.glb', bytes: Buffer.from('glTF') }]);
-      await waitUntil('the message on scene.glb', async () => (await report(page)).messages.includes(
-        'scene.glb: this page opens OBJ and STL files; quelvor-winding, quelvor-frames and quelvor-explore read glTF'));
+    });
+  });
+
+  // The same facets as a glTF scene: one mesh of one indexed primitive
+  // (16-bit indices), three vertices of its own for each triangle, each in
+  // the colour of the triangle's number in the polygon model's palette
+  // (COLOR_0, linear: the page shows it in sRGB), as a .glb (its buffer in
+  // the BIN chunk) or as a .gltf whose buffer is the file `uri` names.
+  const palette = [[230, 159, 0], [86, 180, 233], [0, 158, 115], [240, 228, 66], [0, 114, 178], [213, 94, 0],
+    [204, 121, 167], [191, 191, 191]];
+  const linear = (c) => c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4;
+  function asGltf(facets, uri) {
+    const n = 3 * facets.length;
+    const bin = Buffer.alloc(24 * n + 2 * n + (n % 2 ? 2 : 0));
+    facets.flat().forEach((v, i) => v.forEach((x, k) => bin.writeFloatLE(x, 12 * i + 4 * k)));
+    facets.forEach((f, t) => [0, 1, 2].forEach((c) => palette[t % palette.length].forEach((x, k) =>
+      bin.writeFloatLE(linear(x), 12 * n + 12 * (3 * t + c) + 4 * k))));
+    for (let i = 0; i < n; ++i) {
+      bin.writeUInt16LE(i, 24 * n + 2 * i);
+    }
+    const corners = facets.flat().map((v) => v.map(Math.fround));
+    const json = JSON.stringify({
+      asset: { version: '2.0' },
+      scenes: [{ nodes: [0] }],
+      nodes: [{ mesh: 0 }],
+      meshes: [{ primitives: [{ attributes: { POSITION: 0, COLOR_0: 1 }, indices: 2 }] }],
+      accessors: [
+        { bufferView: 0, componentType: 5126, count: n, type: 'VEC3',
+          min: [0, 1, 2].map((k) => Math.min(...corners.map((v) => v[k]))),
+          max: [0, 1, 2].map((k) => Math.max(...corners.map((v) => v[k]))) },
+        { bufferView: 1, componentType: 5126, count: n, type: 'VEC3' },
+        { bufferView: 2, componentType: 5123, count: n, type: 'SCALAR' }],
+      bufferViews: [
+        { buffer: 0, byteOffset: 0, byteLength: 12 * n },
+        { buffer: 0, byteOffset: 12 * n, byteLength: 12 * n },
+        { buffer: 0, byteOffset: 24 * n, byteLength: 2 * n }],
+      buffers: [uri === undefined ? { byteLength: bin.length } : { byteLength: bin.length, uri }],
+    }, null, 1) + '\n';
+    if (uri !== undefined) {
+      return { gltf: Buffer.from(json), bin };
+    }
+    const text = Buffer.concat([Buffer.from(json), Buffer.alloc((4 - json.length % 4) % 4, ' ')]);
+    const glb = Buffer.alloc(12 + 8 + text.length + 8 + bin.length);
+    glb.write('glTF', 0, 'latin1');
+    glb.writeUInt32LE(2, 4);
+    glb.writeUInt32LE(glb.length, 8);
+    glb.writeUInt32LE(text.length, 12);
+    glb.write('JSON', 16, 'latin1');
+    text.copy(glb, 20);
+    glb.writeUInt32LE(bin.length, 20 + text.length);
+    glb.write('BIN\0', 24 + text.length, 'latin1');
+    bin.copy(glb, 28 + text.length);
+    return { glb };
+  }
+
+  test('a .glb, and a .gltf with its .bin chosen or dropped with it: the report names its triangles as ' +
+    'quelvor-winding does, the picture is its model\'s, Download fixed model writes what quelvor-winding --fix ' +
+    'writes, and a buffer climbing out with .., absolute or missing is refused as quelvor-winding refuses it',
+  async () => {
+    const own = fs.mkdtempSync(path.join(scratch, 'gltf-'));
+    const facets = stlFacets(fs.readFileSync(path.join(models, 'torus-normals.stl'), 'utf8'));
+    const objFile = path.join(own, 'as-obj.obj');
+    fs.writeFileSync(objFile, asObj(facets));
+    const glbFile = path.join(own, 'Ring.glb');
+    fs.writeFileSync(glbFile, asGltf(facets).glb);
+    const { gltf, bin } = asGltf(facets, 'ring.bin');
+    const gltfFile = path.join(own, 'ring.gltf');
+    fs.writeFileSync(gltfFile, gltf);
+    fs.writeFileSync(path.join(own, 'ring.bin'), bin);
+    const fixedByTool = (file, out) => {
+      try {
+        execFileSync(WINDING, [file, '--fix', path.join(own, out)], { stdio: 'ignore' });
+      } catch (e) {
+        assert.equal(e.status, 1, 'quelvor-winding --fix failed on ' + file);
+      }
+    };
+    const tools = fs.mkdtempSync(path.join(own, 'tool-'));
+    fixedByTool(glbFile, path.basename(tools) + '/Ring-fixed.glb');
+    fixedByTool(gltfFile, path.basename(tools) + '/ring-fixed.gltf');
+    const expected = {
+      'Ring-fixed.glb': fs.readFileSync(path.join(tools, 'Ring-fixed.glb')),
+      'ring-fixed.gltf': fs.readFileSync(path.join(tools, 'ring-fixed.gltf')),
+      'ring-fixed.bin': fs.readFileSync(path.join(tools, 'ring-fixed.bin')),
+    };
+    // The triangles to turn as the tool names them, in its order.
+    const toTurn = (lines, name) => lines.map((l) => l.match(new RegExp('^' + name.replace('.', '\\.') +
+      '(?::\\d+)?: error: (mesh \\d+ primitive \\d+ triangle \\d+) is wound against'))).filter(Boolean)
+      .map((m) => m[1]);
+    const named = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#report-turn li'),
+      (e) => e.textContent));
+
+    await withPage({ width: 900, height: 700 }, async (page) => {
+      const folder = await downloadFolder(page);
+      await load(page, 'paused&angle=30');
+      // The .glb, chosen.
+      await chooseFiles(page, '#model-file', glbFile);
+      await waitUntil('the report on Ring.glb', async () => (await report(page)).title === 'Ring.glb');
+      await framesShown(page);
+      let r = await report(page);
+      const toolGlb = windingLines(glbFile);
+      assert.equal(r.summary, toolGlb.at(-1));
+      assert.deepEqual(r.errors, []);
+      assert.deepEqual(r.warnings, toolGlb.filter((l) => /: warning: /.test(l)));
+      assert.deepEqual(r.turn, [], 'a glTF model\'s triangles are named, not picked by line');
+      const turnGlb = toTurn(toolGlb, 'Ring.glb');
+      assert.equal(turnGlb.length, 10, 'the tool does not turn the ten facets the STL sample turns');
+      assert.deepEqual(await named(page), turnGlb);
+      assert.equal(await page.$eval('#report-turn-intro', (e) => e.textContent), 'The 10 faces to turn:');
+      assert.match(r.overlay, /model: Ring\.glb/);
+      let verdict = judge(await canvasPicture(page), 400, 400, 30, { model: objFile });
+      assert.ok(verdict.ok, 'the .glb: ' + verdict.line);
+      await page.click('#download-fixed');
+      await waitUntil('Ring-fixed.glb, whole', () => fs.existsSync(path.join(folder, 'Ring-fixed.glb')) &&
+        fs.statSync(path.join(folder, 'Ring-fixed.glb')).size === expected['Ring-fixed.glb'].length, 60);
+      assert.ok(fs.readFileSync(path.join(folder, 'Ring-fixed.glb')).equals(expected['Ring-fixed.glb']),
+        'the fixed .glb is not what quelvor-winding --fix wrote');
+
+      // The .gltf dropped with its .bin (and a file it does not name): the
+      // same triangles, by the JSON's line, and the same picture.
+      await dropFiles(page, '#picture', [{ name: 'ring.gltf', bytes: gltf }, { name: 'ring.bin', bytes: bin },
+        { name: 'notes.txt', bytes: Buffer.from('not a buffer\n') }]);
+      await waitUntil('the report on ring.gltf', async () => (await report(page)).title === 'ring.gltf');
+      await framesShown(page);
+      r = await report(page);
+      const toolGltf = windingLines(gltfFile);
+      assert.equal(r.summary, toolGltf.at(-1));
+      assert.deepEqual(r.warnings, toolGltf.filter((l) => /: warning: /.test(l)));
+      assert.deepEqual(r.turn, []);
+      assert.deepEqual(await named(page), toTurn(toolGltf, 'ring.gltf'));
+      assert.deepEqual(await named(page), turnGlb);
+      assert.equal(await page.$eval('#report-note', (e) => e.textContent), 'The fixed model reads its buffer ' +
+        'from ring-fixed.bin: download it too, and keep it beside the fixed model. Download ring-fixed.bin');
+      verdict = judge(await canvasPicture(page), 400, 400, 30, { model: objFile });
+      assert.ok(verdict.ok, 'the .gltf: ' + verdict.line);
+      for (const [name, button] of [['ring-fixed.gltf', '#download-fixed'], ['ring-fixed.bin', '.download-beside']]) {
+        await page.click(button);
+        const file = path.join(folder, name);
+        await waitUntil(name + ', whole (the folder holds: ' + fs.readdirSync(folder).join(', ') + ')',
+          () => fs.existsSync(file) && fs.statSync(file).size === expected[name].length, 60);
+        assert.ok(fs.readFileSync(file).equals(expected[name]), name + ' is not what quelvor-winding --fix wrote');
+      }
+
+      // Chosen with its buffer under a folder of its uri: found by its name.
+      const below = fs.mkdtempSync(path.join(own, 'below-'));
+      fs.mkdirSync(path.join(below, 'buffers'));
+      fs.writeFileSync(path.join(below, 'buffers', 'ring.bin'), bin);
+      fs.writeFileSync(path.join(below, 'deep.gltf'), asGltf(facets, 'buffers/ring.bin').gltf);
+      await chooseFiles(page, '#model-file', path.join(below, 'deep.gltf'), path.join(below, 'buffers', 'ring.bin'));
+      await waitUntil('the report on deep.gltf', async () => (await report(page)).title === 'deep.gltf');
+      r = await report(page);
+      assert.equal(r.summary, windingLines(path.join(below, 'deep.gltf')).at(-1));
+
+      // Refused as the tool refuses them, each with ring.bin beside it (and
+      // given with it), the model before them kept.
+      for (const [name, uri] of [['climbs.gltf', '../ring.bin'], ['absolute.gltf', '/srv/models/ring.bin'],
+        ['alone.gltf', 'ring.bin']]) {
+        const file = path.join(own, name);
+        fs.writeFileSync(file, asGltf(facets, uri).gltf);
+        const given = [{ name, bytes: fs.readFileSync(file) }];
+        if (name !== 'alone.gltf') {
+          given.push({ name: 'ring.bin', bytes: bin });
+        }
+        const alone = fs.mkdtempSync(path.join(own, 'alone-'));
+        const judged = name === 'alone.gltf' ? path.join(alone, name) : file;
+        fs.copyFileSync(file, judged);
+        await dropFiles(page, '#picture', given);
+        await waitUntil('the report on ' + name, async () => (await report(page)).title === name + ': not opened');
+        r = await report(page);
+        const tool = windingLines(judged);
+        assert.match(tool.join('\n'), /buffer 0/, 'the tool did not refuse ' + name + ': ' + tool.join(' | '));
+        assert.deepEqual(r.errors, tool);
+        assert.equal(r.summary, 'The model before it is still shown.');
+        assert.match(r.overlay, /model: deep\.gltf/);
+      }
+      // Not a glTF file after all: refused in the tool's words.
+      const cut = path.join(own, 'scene.glb');
+      fs.writeFileSync(cut, 'glTF');
+      await dropFiles(page, '#picture', [{ name: 'scene.glb', bytes: fs.readFileSync(cut) }]);
+      await waitUntil('the report on scene.glb', async () => (await report(page)).title === 'scene.glb: not opened');
+      assert.deepEqual((await report(page)).errors, windingLines(cut));
     });
   });
 
