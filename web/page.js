@@ -1286,7 +1286,9 @@
       if (!opened || stopped) {
         return;
       }
-      const types = { '.obj': 'model/obj', '.stl': 'model/stl', '.gltf': 'model/gltf+json', '.glb': 'model/gltf-binary' };
+      const types = {
+        '.obj': 'model/obj', '.stl': 'model/stl', '.gltf': 'model/gltf+json', '.glb': 'model/gltf-binary',
+      };
       const pointer = M._qv_fixed_model(which);
       const bytes = M.HEAPU8.slice(pointer, pointer + M._qv_fixed_size(which));
       const link = document.createElement('a');
