@@ -5,7 +5,9 @@
 // runs it, from start to exit. Then the time to read models that name many
 // materials: distinct names in usemtl, and mtllib lines naming one library
 // again and again (a cost that grows faster than the file shows here as a
-// time that grows more than ten times from one row to the next). Then one
+// time that grows more than ten times from one row to the next). Then
+// models made to be slow (a face of a hundred thousand corners, places
+// that differ only in their top bits) beside plain ones. Then one
 // torus of 1,000,000 triangles (one in a thousand turned) as binary STL,
 // .glb and OBJ: `quelvor-winding --fix` on each beside Debian's admesh
 // checking and fixing the STL's facet directions (when it is installed),
@@ -87,6 +89,81 @@ std::string repeatedLibraries(int lines)
 }
 
 // Reading models that name many materials, from a library of 1,000.
+// Models made to be slow, beside plain ones of the same size: a prism
+// whose ends are each one face of n corners, beside the same prism with
+// its ends as fans of triangles; and n places on a line whose numbers
+// differ only in their sign, exponent and top bits (bits a table of places
+// might not look at), beside n places 0, 1, 2, ... The winding rule's time
+// in this process, each read first.
+void hostileTable(bool brief)
+{
+    const int n = brief ? 20000 : 100000;
+    const auto v = [](int k) {
+        return std::to_string(k);
+    };
+    std::string sides;
+    for (int z = 0; z < 2; ++z) {
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * 3.141592653589793 * i / n;
+            sides += "v " + std::to_string(std::cos(t)) + " " + std::to_string(std::sin(t)) + " " + v(z) + "\n";
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        sides += "f " + v(i + 1) + " " + v(j + 1) + " " + v(j + 1 + n) + " " + v(i + 1 + n) + "\n";
+    }
+    std::string polygons = "f", fans;
+    for (int i = 0; i < n; ++i) {
+        polygons += " " + v(n - i);
+    }
+    polygons += "\nf";
+    for (int i = 0; i < n; ++i) {
+        polygons += " " + v(n + 1 + i);
+    }
+    polygons += "\n";
+    for (int i = 1; i + 1 < n; ++i) {
+        fans +=
+            "f 1 " + v(n + 1 - i) + " " + v(n - i) + "\nf " + v(n + 1) + " " + v(n + 1 + i) + " " + v(n + 2 + i) + "\n";
+    }
+    std::string crafted, plain;
+    char number[40];
+    for (std::uint64_t top = 0, k = 0; k < static_cast<std::uint64_t>(n); ++top) {
+        const std::uint64_t b = top << 48;
+        if (((b >> 52) & 0x7ff) == 0x7ff) {
+            continue; // not finite
+        }
+        double z = 0;
+        std::memcpy(&z, &b, sizeof z);
+        std::snprintf(number, sizeof number, "%.17g", z);
+        crafted += std::string("v 0 0 ") + number + "\n";
+        plain += "v 0 0 " + v(static_cast<int>(k)) + "\n";
+        ++k;
+    }
+    const std::string face = "v 0.5 0.5 0.5\nf 1 2 " + v(n + 1) + "\n";
+    const auto rule = [](const std::string& text) {
+        const obj::Model model = obj::read(text);
+        const auto start = std::chrono::steady_clock::now();
+        const winding::Analysis analysis = winding::analyse(model);
+        return std::make_pair(seconds(start), analysis.parts.size());
+    };
+    std::printf("\nmodels made to be slow, beside plain ones (%d corners at each end, or places; the winding "
+                "rule's time):\n",
+                n);
+    const struct {
+        const char* what;
+        std::string text;
+    } rows[] = {
+        {"prism, ends as fans of triangles", sides + fans},
+        {"prism, ends as one face each", sides + polygons},
+        {"places 0, 1, 2, ... on a line", plain + face},
+        {"places differing only in their top bits", crafted + face},
+    };
+    for (const auto& r : rows) {
+        const auto [time, parts] = rule(r.text);
+        std::printf("  %-44s %8.3f s  (%zu parts)\n", r.what, time, parts);
+    }
+}
+
 void materialTable(bool brief)
 {
     std::string library;
@@ -489,6 +566,7 @@ int main(int argc, char** argv)
         std::remove(out.c_str());
     }
     materialTable(brief);
+    hostileTable(brief);
     formatTable(tool, folder, brief);
     return 0;
 }

@@ -3,6 +3,7 @@
 // fix it, and get the very same file back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -228,6 +229,81 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              "24 faces, 1 part (open), 1 part one-sided, no face to turn"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+// A prism whose two ends are faces of many corners (found again by the
+// corners their edges keep, not by looking through the face): judged as the
+// same prism with its ends fans of triangles is, a side or an end turned,
+// and its seams the same edges.
+TEST(WindingRule, FacesOfManyCornersAreJudgedAsTheirTrianglesAre)
+{
+    for (const int n : {9, 40}) {
+        std::string sides;
+        for (int z = 0; z < 2; ++z) {
+            for (int i = 0; i < n; ++i) {
+                const double t = 2 * 3.141592653589793 * i / n;
+                sides += "v " + std::to_string(std::cos(t)) + " " + std::to_string(std::sin(t)) + " " +
+                         std::to_string(z) + "\n";
+            }
+        }
+        const auto v = [](int k) {
+            return std::to_string(k);
+        };
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            sides += i == 5 ? "f " + v(j + 1 + n) + " " + v(j + 1) + " " + v(i + 1) + " " + v(i + 1 + n) + "\n"
+                            : "f " + v(i + 1) + " " + v(j + 1) + " " + v(j + 1 + n) + " " + v(i + 1 + n) + "\n";
+        }
+        for (const bool endTurned : {false, true}) {
+            std::string polygons = "f", fans;
+            for (int i = 0; i < n; ++i) {
+                polygons += " " + v(endTurned ? i + 1 : n - i); // the bottom, its outside facing down
+            }
+            polygons += "\nf";
+            for (int i = 0; i < n; ++i) {
+                polygons += " " + v(n + 1 + i);
+            }
+            polygons += "\n";
+            for (int i = 1; i + 1 < n; ++i) {
+                fans += endTurned ? "f 1 " + v(i + 1) + " " + v(i + 2) + "\n"
+                                  : "f 1 " + v(n + 1 - i) + " " + v(n - i) + "\n";
+            }
+            for (int i = 1; i + 1 < n; ++i) {
+                fans += "f " + v(n + 1) + " " + v(n + 1 + i) + " " + v(n + 2 + i) + "\n";
+            }
+            const winding::Analysis p = winding::analyse(readOk(sides + polygons));
+            const winding::Analysis f = winding::analyse(readOk(sides + fans));
+            // The sides are faces 1 to n in both; the bottom is face n + 1,
+            // or faces n + 1 to 2n - 2 as a fan.
+            std::vector<int> fanTurned = turnedFaces(f), polygonTurned = turnedFaces(p);
+            std::vector<int> expected = {6};
+            if (endTurned) {
+                expected.push_back(n + 1);
+            }
+            EXPECT_EQ(polygonTurned, expected) << n << findings(p);
+            std::vector<int> expectedFans = {6};
+            for (int k = 0; endTurned && k < n - 2; ++k) {
+                expectedFans.push_back(n + 1 + k);
+            }
+            EXPECT_EQ(fanTurned, expectedFans) << n << findings(f);
+            EXPECT_EQ(p.parts.size(), 1u);
+            EXPECT_TRUE(p.parts[0].closed);
+            // The turned side disagrees along its four edges; a turned
+            // bottom along its n, but for the side turned with it, which
+            // agrees with it there and disagrees along its other three.
+            const std::size_t seams = endTurned ? static_cast<std::size_t>(n) + 2 : 4;
+            EXPECT_EQ(p.seams.size(), seams);
+            EXPECT_EQ(f.seams.size(), seams);
+        }
+    }
+}
+
+// A model none of whose faces joins another (no edge is filed at all).
+TEST(WindingRule, AModelOfNoFaceThatJoinsIsAnalysed)
+{
+    const winding::Analysis a = winding::analyse(readOk("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n"));
+    EXPECT_EQ(a.parts.size(), 1u);
+    EXPECT_EQ(a.toTurn, 0u);
+}
 
 TEST(WindingFindings, NameTheFaceItsLineANeighbourAndTheEdge)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,11 +116,20 @@ void readStl(std::string_view bytes, Model* out)
     std::vector<std::array<std::uint32_t, 3>> placeBits;
     placeBits.reserve(n / 6 + 1);
     m.positions.reserve(n / 6 + 1);
+    // Keyed afresh each run (by the clock and where this runs), so that no
+    // file can be made to put its places in one slot; the places' order is
+    // the order first met whatever the key.
+    const auto mix = [](std::uint64_t x) {
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    const std::uint64_t seed =
+        mix(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&capacity)));
     const auto slotOf = [&](const std::array<std::uint32_t, 3>& key) {
-        std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
-        h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
-        h = (h ^ key[2]) * 0x165667B19E3779F9ull;
-        std::size_t slot = static_cast<std::size_t>(h >> 32) & (capacity - 1);
+        const std::uint64_t h = mix(mix(seed ^ (std::uint64_t{key[1]} << 32 | key[0])) ^ key[2]);
+        std::size_t slot = static_cast<std::size_t>(h) & (capacity - 1);
         while (table[slot] != empty && placeBits[table[slot]] != key) {
             slot = (slot + 1) & (capacity - 1);
         }

@@ -338,8 +338,10 @@ private:
                 if (padding > 0) {
                     json_.remove_suffix(padding);
                     report_.warn("JSON padded with zero bytes", 0,
-                                 say("byte %: the JSON chunk ends in % zero bytes, where its padding should be "
-                                     "spaces: read without them",
+                                 say(padding == 1 ? "byte %: the JSON chunk ends in a zero byte, where its padding "
+                                                    "should be a space: read without it"
+                                                  : "byte %: the JSON chunk ends in % zero bytes, where its padding "
+                                                    "should be spaces: read without them",
                                      {at + 8 + json_.size(), padding}));
                 }
             } else if (isBin) {

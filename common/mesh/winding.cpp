@@ -20,37 +20,39 @@ struct Neighbour {
 };
 
 // Vertices at exactly the same position (0 and -0 alike) get the same
-// number, the first of them's, found through a table of the places.
+// number, the first of them's: by a sort of the places, ties by their
+// order, which takes n log n steps whatever numbers a file holds (a table
+// of places can be made to put them all in one slot).
 std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
 {
-    const auto bits = [](double d) {
+    // Each number as a key in the order of the numbers, -0 as 0 (and a NaN,
+    // which no reader lets in, somewhere, so that the order is whole).
+    const auto key = [](double d) {
         std::uint64_t b = 0;
-        d += 0.0; // -0 as 0
+        d += 0.0;
         std::memcpy(&b, &d, sizeof b);
-        return b;
+        return (b >> 63) != 0 ? ~b : b | 0x8000000000000000ull;
     };
-    std::size_t capacity = 16;
-    while (capacity < 2 * p.size()) {
-        capacity *= 2; // at most half full
-    }
-    constexpr std::uint32_t empty = UINT32_MAX;
-    std::vector<std::uint32_t> table(capacity, empty);
+    std::vector<std::uint32_t> order(p.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t ax = key(p[a].x), bx = key(p[b].x);
+        if (ax != bx) {
+            return ax < bx;
+        }
+        const std::uint64_t ay = key(p[a].y), by = key(p[b].y);
+        if (ay != by) {
+            return ay < by;
+        }
+        const std::uint64_t az = key(p[a].z), bz = key(p[b].z);
+        return az != bz ? az < bz : a < b;
+    });
     std::vector<std::uint32_t> id(p.size());
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        std::uint64_t h = bits(p[i].x) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 29) ^ bits(p[i].y)) * 0xC2B2AE3D27D4EB4Full;
-        h = (h ^ (h >> 32) ^ bits(p[i].z)) * 0x165667B19E3779F9ull;
-        std::size_t slot = static_cast<std::size_t>(h >> 32) & (capacity - 1);
-        const auto same = [&](std::uint32_t j) {
-            return p[j].x == p[i].x && p[j].y == p[i].y && p[j].z == p[i].z;
-        };
-        while (table[slot] != empty && !same(table[slot])) {
-            slot = (slot + 1) & (capacity - 1);
-        }
-        if (table[slot] == empty) {
-            table[slot] = static_cast<std::uint32_t>(i);
-        }
-        id[i] = table[slot];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const obj::Vec3& here = p[order[i]];
+        const bool same = i > 0 && here.x == p[order[i - 1]].x && here.y == p[order[i - 1]].y &&
+                          here.z == p[order[i - 1]].z;
+        id[order[i]] = same ? id[order[i - 1]] : order[i];
     }
     return id;
 }
@@ -130,19 +132,33 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
             for (std::uint32_t i = 0, n = joins[f] ? count(f) : 0; i < n; ++i) {
                 const std::uint32_t a = id[corner(f, i)], b = id[corner(f, i + 1)];
                 if (a != b) {
-                    visit(f, std::min(a, b), a < b);
+                    visit(f, i, std::min(a, b), a < b);
                 }
             }
         }
     };
-    eachUse([&](std::uint32_t, std::uint32_t lo, bool) { ++filed[lo + 1]; });
+    eachUse([&](std::uint32_t, std::uint32_t, std::uint32_t lo, bool) { ++filed[lo + 1]; });
     std::partial_sum(filed.begin(), filed.end(), filed.begin());
-    // Each use as its face and which way it runs (faces < 2^31).
+    // Each use as its face and which way it runs, in 4 bytes (faces and
+    // corners < 2^30). A face of many corners would take as many steps to
+    // find each of its edges again: its uses keep their corners beside
+    // them, and are filed by their place there.
+    constexpr std::uint32_t manyCorners = 8, besideBit = 2;
+    struct Beside {
+        std::uint32_t face, corner;
+    };
+    std::vector<Beside> beside;
     std::vector<std::uint32_t> uses(filed.back());
     {
         std::vector<std::uint32_t> next(filed.begin(), filed.end() - 1);
-        eachUse(
-            [&](std::uint32_t f, std::uint32_t lo, bool forward) { uses[next[lo]++] = f << 1 | (forward ? 1u : 0u); });
+        eachUse([&](std::uint32_t f, std::uint32_t i, std::uint32_t lo, bool forward) {
+            std::uint32_t use = f << 2;
+            if (count(f) > manyCorners) {
+                use = static_cast<std::uint32_t>(beside.size()) << 2 | besideBit;
+                beside.push_back({f, i});
+            }
+            uses[next[lo]++] = use | (forward ? 1u : 0u);
+        });
     }
     // A use's face's corner where its edge starts, and the edge's other
     // end. In a face that joins others each welded vertex is one run of
@@ -154,8 +170,12 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         bool forward;
     };
     const auto edgeOf = [&](std::uint32_t use, std::uint32_t lo) {
-        const std::uint32_t f = use >> 1, n = count(f);
         const bool forward = (use & 1) != 0;
+        if ((use & besideBit) != 0) {
+            const Beside& b = beside[use >> 2];
+            return Edge{id[corner(b.face, forward ? b.corner + 1 : b.corner)], b.face, b.corner, forward};
+        }
+        const std::uint32_t f = use >> 2, n = count(f);
         for (std::uint32_t i = 0;; ++i) {
             const std::uint32_t here = id[corner(f, i)], after = id[corner(f, i + 1)];
             if (i + 1 == n || (forward ? here == lo && after != lo : here != lo && after == lo)) {
@@ -238,6 +258,7 @@ Analysis analyse(const obj::Model& m, const Naming& naming)
         }
     }
     std::vector<std::uint32_t>().swap(uses);
+    std::vector<Beside>().swap(beside);
     std::vector<std::uint32_t>().swap(filed);
     std::vector<Edge>().swap(edges);
 
