@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -20,39 +21,46 @@ struct Neighbour {
 };
 
 // Vertices at exactly the same position (0 and -0 alike) get the same
-// number, the first of them's: by a sort of the places, ties by their
-// order, which takes n log n steps whatever numbers a file holds (a table
-// of places can be made to put them all in one slot).
+// number, the first of them's, found through a table of the places. The
+// table is keyed afresh each run (by the clock and where this runs), so
+// that no file can be made to put its places in one slot; the numbers are
+// the same whatever the key.
 std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
 {
-    // Each number as a key in the order of the numbers, -0 as 0 (and a NaN,
-    // which no reader lets in, somewhere, so that the order is whole).
-    const auto key = [](double d) {
+    const auto bits = [](double d) {
         std::uint64_t b = 0;
-        d += 0.0;
+        d += 0.0; // -0 as 0
         std::memcpy(&b, &d, sizeof b);
-        return (b >> 63) != 0 ? ~b : b | 0x8000000000000000ull;
+        return b;
     };
-    std::vector<std::uint32_t> order(p.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t ax = key(p[a].x), bx = key(p[b].x);
-        if (ax != bx) {
-            return ax < bx;
-        }
-        const std::uint64_t ay = key(p[a].y), by = key(p[b].y);
-        if (ay != by) {
-            return ay < by;
-        }
-        const std::uint64_t az = key(p[a].z), bz = key(p[b].z);
-        return az != bz ? az < bz : a < b;
-    });
+    const auto mix = [](std::uint64_t x) {
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    std::size_t capacity = 16;
+    while (capacity < 2 * p.size()) {
+        capacity *= 2; // at most half full
+    }
+    const std::uint64_t seed =
+        mix(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&capacity)));
+    constexpr std::uint32_t empty = UINT32_MAX;
+    std::vector<std::uint32_t> table(capacity, empty);
     std::vector<std::uint32_t> id(p.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const obj::Vec3& here = p[order[i]];
-        const bool same = i > 0 && here.x == p[order[i - 1]].x && here.y == p[order[i - 1]].y &&
-                          here.z == p[order[i - 1]].z;
-        id[order[i]] = same ? id[order[i - 1]] : order[i];
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const std::uint64_t h = mix(mix(mix(seed ^ bits(p[i].x)) ^ bits(p[i].y)) ^ bits(p[i].z));
+        std::size_t slot = static_cast<std::size_t>(h) & (capacity - 1);
+        const auto same = [&](std::uint32_t j) {
+            return p[j].x == p[i].x && p[j].y == p[i].y && p[j].z == p[i].z;
+        };
+        while (table[slot] != empty && !same(table[slot])) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (table[slot] == empty) {
+            table[slot] = static_cast<std::uint32_t>(i);
+        }
+        id[i] = table[slot];
     }
     return id;
 }
