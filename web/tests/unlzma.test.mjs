@@ -18,10 +18,8 @@ const unlzma = (bytes) => context.unlzma(new Uint8Array(bytes));
 // (lc, lp, pb, as LZMA allows them) with those: one packed stream each.
 function packedWith(data, settings) {
   const program = `
-import importlib.util, lzma, sys
-spec = importlib.util.spec_from_file_location('inline_page', sys.argv[1])
-page = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(page)
+import lzma, runpy, sys
+packer = runpy.run_path(sys.argv[1])['packed']
 data = sys.stdin.buffer.read()
 for lc, lp, pb in [tuple(int(x) for x in s.split(',')) for s in sys.argv[2:]]:
     f = [{'id': lzma.FILTER_LZMA1, 'preset': 6, 'lc': lc, 'lp': lp, 'pb': pb}]
@@ -29,7 +27,7 @@ for lc, lp, pb in [tuple(int(x) for x in s.split(',')) for s in sys.argv[2:]]:
         lzma.compress(data, format=lzma.FORMAT_RAW, filters=f)
     print(out.hex())
 if len(sys.argv) == 2:
-    print(page.packed(data).hex())
+    print(packer(data).hex())
 `;
   return execFileSync('python3', ['-c', program, path.join(root, 'scripts/inline-page.py'), ...settings],
     { input: data, maxBuffer: 1 << 27, encoding: 'utf8' }).trim().split('\n').map((h) => Buffer.from(h, 'hex'));
