@@ -1041,6 +1041,13 @@ describe('your own model', () => {
     await page.select('#setting-depth', 'reversed');
   }
 
+  // Model files given to "Open a model", and the wait for the report on
+  // the one named `title`.
+  const openModel = async (page, title, ...files) => {
+    await chooseFiles(page, '#model-file', ...files);
+    await waitUntil('the report on ' + title, async () => (await report(page)).title === title);
+  };
+
   // The report as the page shows it.
   const report = (page) => page.evaluate(() => {
     const texts = (id) => Array.from(document.querySelectorAll('#' + id + ' li')).map((e) => e.textContent);
@@ -1174,8 +1181,7 @@ describe('your own model', () => {
     await withPage({ width: 900, height: 700 }, async (page) => {
       const folder = await downloadFolder(page);
       await load(page, 'paused&angle=30');
-      await chooseFiles(page, '#model-file', own);
-      await waitUntil('the report on my cube.obj', async () => (await report(page)).title === 'my cube.obj');
+      await openModel(page, 'my cube.obj', own);
       await framesShown(page);
       let r = await report(page);
       assert.equal(r.summary, windingLines(own).at(-1));
@@ -1192,8 +1198,7 @@ describe('your own model', () => {
         () => fs.existsSync(file) && fs.statSync(file).size === expected.length, 60);
       assert.ok(fs.readFileSync(file).equals(expected), 'the fixed model is not what quelvor-winding --fix wrote');
       // The fixed file opened again: nothing left to turn.
-      await chooseFiles(page, '#model-file', file);
-      await waitUntil('the report on my cube-fixed.obj', async () => (await report(page)).title === 'my cube-fixed.obj');
+      await openModel(page, 'my cube-fixed.obj', file);
       r = await report(page);
       assert.equal(r.summary, 'my cube-fixed.obj: 12 faces, 1 part (closed), no face to turn');
       assert.deepEqual(r.turn, []);
@@ -1202,9 +1207,7 @@ describe('your own model', () => {
       // A part wound inward as a whole is named so, not as faces wound
       // against their neighbours (none of them is).
       const welded = path.resolve(models, '../../tests/models/two-cubes-welded.obj');
-      await chooseFiles(page, '#model-file', welded);
-      await waitUntil('the report on two-cubes-welded.obj',
-        async () => (await report(page)).title === 'two-cubes-welded.obj');
+      await openModel(page, 'two-cubes-welded.obj', welded);
       r = await report(page);
       assert.equal(r.summary, windingLines(welded).at(-1));
       assert.deepEqual(r.parts, ['Part 1: 6 faces, closed',
@@ -1380,8 +1383,7 @@ describe('your own model', () => {
 
       // Binary (its header begins with "solid"), chosen: no lines, so its
       // facets are named, not picked; the same picture.
-      await chooseFiles(page, '#model-file', binary);
-      await waitUntil('the report on Ring.STL', async () => (await report(page)).title === 'Ring.STL');
+      await openModel(page, 'Ring.STL', binary);
       await framesShown(page);
       r = await report(page);
       const toolBinary = windingLines(binary);
@@ -1506,8 +1508,7 @@ describe('your own model', () => {
       const folder = await downloadFolder(page);
       await load(page, 'paused&angle=30');
       // The .glb, chosen.
-      await chooseFiles(page, '#model-file', glbFile);
-      await waitUntil('the report on Ring.glb', async () => (await report(page)).title === 'Ring.glb');
+      await openModel(page, 'Ring.glb', glbFile);
       await framesShown(page);
       let r = await report(page);
       const toolGlb = windingLines(glbFile);
@@ -1558,8 +1559,7 @@ describe('your own model', () => {
       fs.mkdirSync(path.join(below, 'buffers'));
       fs.writeFileSync(path.join(below, 'buffers', 'ring.bin'), bin);
       fs.writeFileSync(path.join(below, 'deep.gltf'), asGltf(facets, 'buffers/ring.bin').gltf);
-      await chooseFiles(page, '#model-file', path.join(below, 'deep.gltf'), path.join(below, 'buffers', 'ring.bin'));
-      await waitUntil('the report on deep.gltf', async () => (await report(page)).title === 'deep.gltf');
+      await openModel(page, 'deep.gltf', path.join(below, 'deep.gltf'), path.join(below, 'buffers', 'ring.bin'));
       r = await report(page);
       assert.equal(r.summary, windingLines(path.join(below, 'deep.gltf')).at(-1));
 
