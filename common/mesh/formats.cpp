@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,8 @@
 #include <numeric>
 #include <set>
 #include <utility>
+
+#include "place_key.h"
 
 namespace formats {
 
@@ -116,19 +117,11 @@ void readStl(std::string_view bytes, Model* out)
     std::vector<std::array<std::uint32_t, 3>> placeBits;
     placeBits.reserve(n / 6 + 1);
     m.positions.reserve(n / 6 + 1);
-    // Keyed afresh each run (by the clock and where this runs), so that no
-    // file can be made to put its places in one slot; the places' order is
-    // the order first met whatever the key.
-    const auto mix = [](std::uint64_t x) {
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
-    };
-    const std::uint64_t seed =
-        mix(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&capacity)));
+    // (Keyed as place_key.h says; the places' order is the order first met
+    // whatever the key.)
+    const std::uint64_t seed = placekey::fresh();
     const auto slotOf = [&](const std::array<std::uint32_t, 3>& key) {
-        const std::uint64_t h = mix(mix(seed ^ (std::uint64_t{key[1]} << 32 | key[0])) ^ key[2]);
+        const std::uint64_t h = placekey::mix(placekey::mix(seed ^ (std::uint64_t{key[1]} << 32 | key[0])) ^ key[2]);
         std::size_t slot = static_cast<std::size_t>(h) & (capacity - 1);
         while (table[slot] != empty && placeBits[table[slot]] != key) {
             slot = (slot + 1) & (capacity - 1);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+
+#include "place_key.h"
 
 namespace winding {
 
@@ -21,10 +22,8 @@ struct Neighbour {
 };
 
 // Vertices at exactly the same position (0 and -0 alike) get the same
-// number, the first of them's, found through a table of the places. The
-// table is keyed afresh each run (by the clock and where this runs), so
-// that no file can be made to put its places in one slot; the numbers are
-// the same whatever the key.
+// number, the first of them's, found through a table of the places (keyed
+// as place_key.h says).
 std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
 {
     const auto bits = [](double d) {
@@ -33,23 +32,17 @@ std::vector<std::uint32_t> weld(const std::vector<obj::Vec3>& p)
         std::memcpy(&b, &d, sizeof b);
         return b;
     };
-    const auto mix = [](std::uint64_t x) {
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
-    };
     std::size_t capacity = 16;
     while (capacity < 2 * p.size()) {
         capacity *= 2; // at most half full
     }
-    const std::uint64_t seed =
-        mix(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&capacity)));
+    const std::uint64_t seed = placekey::fresh();
     constexpr std::uint32_t empty = UINT32_MAX;
     std::vector<std::uint32_t> table(capacity, empty);
     std::vector<std::uint32_t> id(p.size());
     for (std::size_t i = 0; i < p.size(); ++i) {
-        const std::uint64_t h = mix(mix(mix(seed ^ bits(p[i].x)) ^ bits(p[i].y)) ^ bits(p[i].z));
+        const std::uint64_t h =
+            placekey::mix(placekey::mix(placekey::mix(seed ^ bits(p[i].x)) ^ bits(p[i].y)) ^ bits(p[i].z));
         std::size_t slot = static_cast<std::size_t>(h) & (capacity - 1);
         const auto same = [&](std::uint32_t j) {
             return p[j].x == p[i].x && p[j].y == p[i].y && p[j].z == p[i].z;
