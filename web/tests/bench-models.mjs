@@ -18,14 +18,27 @@ const quick = Boolean(process.env.BENCH_QUICK) && process.env.BENCH_QUICK !== '0
 const seconds = quick ? 1 : 5;
 const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
 
+// Opened as a student opens it. A choice the browser lets fall (WebKit's
+// driver has now and then given no change for a file chosen again) is
+// made once more, and said; a model still not drawn after that stops the
+// benchmark.
 async function openTorus(page, query, file) {
   await load(page, query);
   await page.evaluate(() => document.getElementById('model-file').addEventListener('change', () => {
     window.benchChosen = performance.now();
-  }, { once: true, capture: true }));
+  }, { capture: true }));
+  const drawn = () => page.waitForFunction(() => performance.getEntriesByName('quelvor-model-drawn').length > 0,
+    { timeout: 60000, polling: 100 });
   await chooseFiles(page, '#model-file', file);
-  await page.waitForFunction(() => performance.getEntriesByName('quelvor-model-drawn').length > 0,
-    { timeout: 300000, polling: 100 });
+  try {
+    await drawn();
+  } catch (e) {
+    const chosen = await page.evaluate(() => window.benchChosen !== undefined);
+    console.log('(' + path.basename(file) + ' not drawn within 60 s of its choice' +
+      (chosen ? '' : ', the choice never reached the page') + ': chosen again)');
+    await chooseFiles(page, '#model-file', file);
+    await drawn();
+  }
   return page.evaluate(() => ({
     report: performance.getEntriesByName('quelvor-model-report')[0].startTime - window.benchChosen,
     frame: performance.getEntriesByName('quelvor-model-drawn')[0].startTime - window.benchChosen,
